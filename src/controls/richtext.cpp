@@ -1,0 +1,16 @@
+#include "controls/richtext.h"
+
+RichText::RichText(const QString& name, const Handlers& handlers, QObject* parent)
+    : Control(name, handlers, parent)
+{ }
+
+void RichText::setLinkHandler(LinkHandler handler)
+{
+    m_linkHandler = std::move(handler);
+}
+
+void RichText::openLink(const QString& url)
+{
+    if (shown() && m_linkHandler)
+        m_linkHandler(QUrl(url));
+}

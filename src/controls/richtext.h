@@ -1,0 +1,24 @@
+#pragma once
+
+#include "controls/control.h"
+
+#include <QUrl>
+#include <functional>
+
+// Read-only rich text whose `text` holds HTML with links. The view reports a
+// followed link through openLink(); the screen decides where it goes.
+class RichText : public Control
+{
+    Q_OBJECT
+
+public:
+    using LinkHandler = std::function<void(const QUrl&)>;
+
+    RichText(const QString& name, const Handlers& handlers, QObject* parent);
+
+    void setLinkHandler(LinkHandler handler);
+    Q_INVOKABLE void openLink(const QString& url);
+
+private:
+    LinkHandler m_linkHandler;
+};

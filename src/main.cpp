@@ -1,0 +1,38 @@
+#include "app/shell.h"
+#include "platform/appevents.h"
+#include "platform/browser.h"
+#include "platform/folders.h"
+#include "service/addresses.h"
+#include "service/serviceclient.h"
+#include "store/store.h"
+
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Pelumo"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Pelumo"));
+
+    DesktopFolders folders;
+    DesktopAppEvents appEvents;
+    DesktopBrowser browser;
+    QNetworkAccessManager network;
+    const ServiceClient service(network, Addresses::fromBuild());
+    Store store(folders.privateStorage());
+
+    Shell shell({ store, service, appEvents, browser });
+    shell.start();
+
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) } });
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
+
+    return QGuiApplication::exec();
+}

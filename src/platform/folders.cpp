@@ -1,0 +1,32 @@
+#include "platform/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcFolders, "pelumo.platform")
+
+QString ensureFolder(const QString& path)
+{
+    if (path.isEmpty() || !QDir().mkpath(path)) {
+        qCWarning(lcFolders) << "cannot create folder" << path;
+        return {};
+    }
+    return path;
+}
+
+QString DesktopFolders::privateStorage()
+{
+    const auto path
+        = ensureFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    // Private: the account lives here.
+    if (!path.isEmpty())
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QString DesktopFolders::documents()
+{
+    return ensureFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}

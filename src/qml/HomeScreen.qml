@@ -1,0 +1,60 @@
+import QtQuick
+
+// The first screen: background art, the name, and the two buttons.
+Item {
+    id: root
+
+    required property QtObject screen
+
+    objectName: "HomeScreen"
+
+    Image {
+        anchors.fill: parent
+        source: "qrc:/art/home_background.svg"
+        sourceSize: Qt.size(480, 800)
+    }
+
+    Image {
+        id: logo
+        x: 140
+        y: 150
+        width: 200
+        height: 180
+        source: "qrc:/art/logo.svg"
+        sourceSize: Qt.size(200, 180)
+    }
+
+    Text {
+        id: title
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 350
+        text: "Pelumo"
+        color: "white"
+        font.family: "Calibri"
+        font.pixelSize: 64
+        font.bold: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "txt_homeTitle"
+        Accessible.description: text
+    }
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 430
+        text: "Short video messages"
+        color: "#d0d8e8"
+        font.family: "Calibri"
+        font.pixelSize: 24
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "txt_homeTagline"
+        Accessible.description: text
+    }
+
+    PButton { control: root.screen.btn_homeLogin }
+    PButton { control: root.screen.btn_homeSignup }
+
+    PText {
+        control: root.screen.msg_storeError
+        width: 400
+    }
+}

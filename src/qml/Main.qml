@@ -1,0 +1,50 @@
+import QtQuick
+
+// The one window: a fixed design scaled as a whole to the largest size that fits,
+// anchored top-left, showing the shell's current screen.
+Window {
+    id: window
+
+    required property QtObject shell
+
+    readonly property int designWidth: 480
+    readonly property int designHeight: 800
+
+    width: designWidth
+    height: designHeight
+    visible: true
+    title: "Pelumo"
+    color: "black"
+
+    Item {
+        id: design
+        objectName: "design"
+        width: window.designWidth
+        height: window.designHeight
+        transformOrigin: Item.TopLeft
+        scale: Math.min(window.width / width, window.height / height)
+        clip: true
+
+        Loader {
+            id: screenLoader
+            objectName: "screenLoader"
+            anchors.fill: parent
+        }
+    }
+
+    // A screen item gets its screen once, at load, so it never follows the shell
+    // to the next screen while it is being torn down.
+    function loadScreen() {
+        if (shell.screenName === "")
+            screenLoader.source = ""
+        else
+            screenLoader.setSource(shell.screenName + ".qml", { "screen": shell.screen })
+    }
+
+    Connections {
+        target: window.shell
+        function onScreenChanged() { window.loadScreen() }
+    }
+
+    Component.onCompleted: loadScreen()
+}

@@ -1,0 +1,63 @@
+import QtQuick
+
+// A button bound to its control: shown, enabled, text and position come from C++;
+// taps and hover go back to it. The over art fades in while the control is highlighted.
+Item {
+    id: root
+
+    required property QtObject control
+    property url art: "qrc:/art/button.svg"
+    property url artOver: "qrc:/art/button_over.svg"
+    property alias label: label
+
+    objectName: control.objectName
+    width: 300
+    height: 72
+    x: control.x
+    y: control.y
+    visible: control.shown
+    enabled: control.enabled
+    opacity: control.opacity
+    scale: control.scale * (control.highlighted ? 1.06 : 1.0)
+
+    Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: objectName
+    Accessible.description: control.text
+    Accessible.onPressAction: control.tap()
+
+    Image {
+        anchors.fill: parent
+        source: root.art
+        sourceSize: Qt.size(width, height)
+    }
+
+    Image {
+        anchors.fill: parent
+        source: root.artOver
+        sourceSize: Qt.size(width, height)
+        opacity: root.control.highlighted ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 120 } }
+    }
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: root.control.text
+        color: "white"
+        font.family: "Arial"
+        font.pixelSize: 26
+        font.bold: true
+        Accessible.ignored: true
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: root.control.wired ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: root.control.tap()
+        onEntered: root.control.pointerEnter()
+        onExited: root.control.pointerLeave()
+    }
+}

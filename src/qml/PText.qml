@@ -1,0 +1,24 @@
+import QtQuick
+
+// A label or message bound to its control.
+Text {
+    id: root
+
+    required property QtObject control
+
+    objectName: control.objectName
+    x: control.x
+    y: control.y
+    visible: control.shown
+    opacity: control.opacity
+    text: control.text
+    color: "white"
+    font.family: "Calibri"
+    font.pixelSize: 22
+    horizontalAlignment: Text.AlignHCenter
+    wrapMode: Text.WordWrap
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: objectName
+    Accessible.description: text
+}

@@ -1,0 +1,80 @@
+#include "service/serviceclient.h"
+
+#include "service/kvalue.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcService, "pelumo.service")
+
+ServiceClient::ServiceClient(QNetworkAccessManager& network, Addresses addresses)
+    : m_network(network)
+    , m_addresses(std::move(addresses))
+{ }
+
+QNetworkRequest ServiceClient::prepare(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_addresses.requestTimeoutMs);
+    return request;
+}
+
+void ServiceClient::send(ServiceRequest request) const
+{
+    const QUrl url(m_addresses.serviceBaseUrl + request.path + QStringLiteral("?k=") + makeKValue(),
+        QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || !request.context) {
+        qCWarning(lcService) << "request not sent: cannot build" << request.path;
+        return;
+    }
+
+    auto netRequest = prepare(url);
+    netRequest.setHeader(
+        QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply* reply = m_network.post(netRequest, encodeForm(request.form));
+    const QString path = request.path;
+
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply, [reply, path](qint64 loaded, qint64 total) {
+            if (loaded > MaxAnswerBytes || total > MaxAnswerBytes) {
+                qCWarning(lcService) << path << "answer too large; aborted";
+                reply->abort();
+            }
+        });
+    if (request.onProgress) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, request.context,
+            [onProgress = request.onProgress](
+                qint64 loaded, qint64 total) { onProgress(loaded, total); });
+    }
+    // The reply is always cleaned up, even when its context is gone.
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    QObject::connect(reply, &QNetworkReply::finished, request.context,
+        [reply, path, onComplete = std::move(request.onComplete),
+            onError = std::move(request.onError)] {
+            const auto fail = [&](const auto& why) {
+                qCWarning(lcService).noquote() << path << "failed:" << why;
+                if (onError)
+                    onError();
+            };
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError) {
+                fail(reply->errorString());
+                return;
+            }
+            if (status < 200 || status > 299) {
+                fail(QStringLiteral("HTTP status %1").arg(status));
+                return;
+            }
+            const auto answer = FormAnswer::decode(reply->readAll());
+            if (!answer) {
+                fail(QStringLiteral("the answer is not made of name/value pairs"));
+                return;
+            }
+            if (onComplete)
+                onComplete(*answer);
+        });
+}

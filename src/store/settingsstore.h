@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Store;
+
+// The account as key/value rows of the settings table: appended, never updated; a
+// read yields the oldest row of its key.
+class SettingsStore
+{
+public:
+    using OnValue = std::function<void(const std::optional<QString>&)>;
+    using OnFailure = std::function<void(const QString& error)>;
+
+    explicit SettingsStore(Store& store);
+
+    void insertSetting(const QString& keyName, const QString& keyValue);
+    // `onValue` gets the oldest row's value, or nothing when the key has no row.
+    // A failed read calls `onFailure` when given, and nothing else.
+    void selectFirstValue(
+        const QString& keyName, QObject* context, OnValue onValue, OnFailure onFailure = {});
+    void deleteAllSettings();
+    // `ended` runs once the delete has ended, whether it succeeded or not.
+    void deleteAccountKeys(QObject* context, std::function<void()> ended);
+
+private:
+    Store& m_store;
+};
