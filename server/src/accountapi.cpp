@@ -1,0 +1,120 @@
+#include "accountapi.h"
+
+#include "accountstore.h"
+#include "forms.h"
+#include "log.h"
+#include "validation.h"
+
+#include <sodium.h>
+
+namespace pelumo {
+namespace {
+
+std::string hashPassword(const std::string& password)
+{
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(),
+            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw std::runtime_error("password hashing ran out of memory");
+    return hash;
+}
+
+} // namespace
+
+AccountApi::AccountApi(AccountStore& accounts, const Links& links, int rectime)
+    : m_accounts(accounts)
+    , m_links(links)
+    , m_rectime(std::to_string(rectime))
+{ }
+
+void AccountApi::check(const httplib::Request& req, httplib::Response& res)
+{
+    const auto uid = parseId(singleParam(req, "uid").value_or(""));
+    if (!uid || !m_accounts.byId(*uid)) {
+        sendForm(res, FormAnswer().add("resultMsg", "ACCT_INVALID"));
+        return;
+    }
+    sendForm(res,
+        FormAnswer()
+            .add("resultMsg", "ACCT_VALID")
+            .add("rectime", m_rectime)
+            .add("viewerpage", m_links.viewerPage()));
+}
+
+void AccountApi::login(const httplib::Request& req, httplib::Response& res)
+{
+    const auto email = singleParam(req, "email");
+    const auto password = singleParam(req, "passwd");
+    const auto refuse = [&res] { sendForm(res, FormAnswer().add("resultMsg", "LOGIN_INVALID")); };
+    if (!email || !password || email->size() > maxEmailBytes || !isLoginPassword(*password)) {
+        refuse();
+        return;
+    }
+    const auto now = LoginThrottle::Clock::now();
+    if (!m_throttle.mayTry(*email, now)) {
+        logLine("login refused unseen: too many failures for one address");
+        refuse();
+        return;
+    }
+    const auto account = m_accounts.byEmail(*email);
+    if (!verify(account ? &account->passwordHash : nullptr, *password)) {
+        m_throttle.failed(*email, now);
+        refuse();
+        return;
+    }
+    m_throttle.succeeded(*email);
+    sendForm(res,
+        FormAnswer()
+            .add("resultMsg", "LOGIN_VALID")
+            .add("uid", std::to_string(account->uid))
+            .add("username", account->username)
+            .add("rectime", m_rectime)
+            .add("viewerpage", m_links.viewerPage()));
+}
+
+void AccountApi::signup(const httplib::Request& req, httplib::Response& res)
+{
+    const auto username = singleParam(req, "username");
+    const auto email = singleParam(req, "email");
+    const auto password = singleParam(req, "passwd");
+    if (!username || !email || !password || !isDisplayName(*username) || !isEmailAddress(*email)
+        || !isSignupPassword(*password)) {
+        sendText(res, 400, "sign-up refused: check e-mail, user name and password");
+        return;
+    }
+    // Cheap answer first; create() settles a race between two sign-ups for one address.
+    if (m_accounts.byEmail(*email)) {
+        sendForm(res, FormAnswer().add("resultMsg", "ACCT_EXISTS"));
+        return;
+    }
+    const auto uid = m_accounts.create(*email, *username, hashPassword(*password));
+    if (!uid) {
+        sendForm(res, FormAnswer().add("resultMsg", "ACCT_EXISTS"));
+        return;
+    }
+    logLine("account created uid=" + std::to_string(*uid));
+    sendForm(res,
+        FormAnswer()
+            .add("resultMsg", "ACCT_CREATED")
+            .add("uid", std::to_string(*uid))
+            .add("username", *username)
+            .add("rectime", m_rectime)
+            .add("viewerpage", m_links.viewerPage()));
+}
+
+bool AccountApi::verify(const std::string* hash, const std::string& password)
+{
+    // Unknown addresses cost as much as known ones, so timing does not tell them apart.
+    std::call_once(m_decoyOnce, [this] {
+        unsigned char noise[16];
+        randombytes_buf(noise, sizeof noise);
+        m_decoyHash = hashPassword(std::string(reinterpret_cast<char*>(noise), sizeof noise));
+    });
+    const std::string& against = hash ? *hash : m_decoyHash;
+    const bool matches
+        = crypto_pwhash_str_verify(against.c_str(), password.data(), password.size()) == 0;
+    return hash && matches;
+}
+
+} // namespace pelumo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "links.h"
+#include "loginthrottle.h"
+
+#include <httplib.h>
+#include <mutex>
+#include <string>
+
+namespace pelumo {
+
+class AccountStore;
+
+// "/chk2/", "/login/" and "/signup2/". Every outcome word goes out with status 200; a sign-up
+// that breaks the rules the app checks itself (a forged request) is refused with 400.
+class AccountApi
+{
+public:
+    AccountApi(AccountStore& accounts, const Links& links, int rectime);
+
+    void check(const httplib::Request& req, httplib::Response& res);
+    void login(const httplib::Request& req, httplib::Response& res);
+    void signup(const httplib::Request& req, httplib::Response& res);
+
+private:
+    [[nodiscard]] bool verify(const std::string* hash, const std::string& password);
+
+    AccountStore& m_accounts;
+    Links m_links;
+    std::string m_rectime;
+    LoginThrottle m_throttle;
+    std::once_flag m_decoyOnce;
+    std::string m_decoyHash;
+};
+
+} // namespace pelumo

@@ -1,0 +1,226 @@
+#include "clipstore.h"
+
+#include "validation.h"
+
+#include <ctime>
+
+namespace pelumo {
+namespace {
+
+constexpr const char* clipColumns
+    = "recid, vid, uid, sender, created, state, plan, width, height, duration_ms, orient,"
+      " thumbsize, views, send_notice, public";
+
+Clip readClip(const Statement& row)
+{
+    Clip clip;
+    clip.recid = static_cast<std::int32_t>(row.integer(0));
+    clip.vid = row.text(1);
+    clip.uid = static_cast<std::int32_t>(row.integer(2));
+    clip.sender = row.text(3);
+    clip.created = row.integer(4);
+    clip.state = row.text(5);
+    clip.plan = row.text(6);
+    clip.width = static_cast<int>(row.integer(7));
+    clip.height = static_cast<int>(row.integer(8));
+    clip.durationMs = row.integer(9);
+    clip.orient = row.text(10);
+    clip.thumbsize = row.text(11);
+    clip.views = row.integer(12);
+    clip.sendNotice = row.integer(13) != 0;
+    clip.isPublic = row.integer(14) != 0;
+    return clip;
+}
+
+std::string select(const char* rest)
+{
+    return std::string("SELECT ") + clipColumns + " FROM clips " + rest;
+}
+
+std::vector<Clip> readClips(Statement& rows)
+{
+    std::vector<Clip> clips;
+    while (rows.step())
+        clips.push_back(readClip(rows));
+    return clips;
+}
+
+std::vector<std::string> readVideos(Statement& rows)
+{
+    std::vector<std::string> vids;
+    while (rows.step())
+        vids.push_back(rows.text(0));
+    return vids;
+}
+
+} // namespace
+
+ClipStore::ClipStore(Database& database)
+    : m_database(database)
+{
+    auto db = m_database.acquire();
+    db->exec("CREATE TABLE IF NOT EXISTS clips ("
+             " id INTEGER PRIMARY KEY,"
+             " recid INTEGER NOT NULL UNIQUE,"
+             " vid TEXT NOT NULL UNIQUE,"
+             " uid INTEGER NOT NULL REFERENCES accounts(uid),"
+             " sender TEXT NOT NULL,"
+             " created INTEGER NOT NULL,"
+             " state TEXT NOT NULL,"
+             " plan TEXT NOT NULL,"
+             " width INTEGER NOT NULL,"
+             " height INTEGER NOT NULL,"
+             " duration_ms INTEGER NOT NULL,"
+             " orient TEXT NOT NULL,"
+             " thumbsize TEXT NOT NULL,"
+             " views INTEGER NOT NULL DEFAULT 0,"
+             " send_notice INTEGER NOT NULL,"
+             " public INTEGER NOT NULL DEFAULT 0)");
+    db->exec("CREATE INDEX IF NOT EXISTS clips_by_owner ON clips (uid, id)");
+    db->exec("CREATE TABLE IF NOT EXISTS notices ("
+             " recid INTEGER PRIMARY KEY,"
+             " vid TEXT NOT NULL,"
+             " uid INTEGER NOT NULL,"
+             " viewed INTEGER NOT NULL)");
+}
+
+std::int32_t ClipStore::insert(const NewClip& clip)
+{
+    auto db = m_database.acquire();
+    Transaction transaction(*db);
+    std::int32_t recid = randomId();
+    while (db->prepare("SELECT 1 FROM clips WHERE recid = ?").bind(recid).step())
+        recid = randomId();
+    db->prepare("INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
+                " duration_ms, orient, thumbsize, send_notice)"
+                " VALUES (?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?, ?, ?, ?)")
+        .bind(recid, clip.vid, clip.uid, clip.sender, static_cast<std::int64_t>(std::time(nullptr)),
+            clip.plan, clip.width, clip.height, clip.durationMs, clip.orient, clip.thumbsize,
+            clip.sendNotice ? 1 : 0)
+        .run();
+    transaction.commit();
+    return recid;
+}
+
+bool ClipStore::hasVideo(const std::string& vid)
+{
+    auto db = m_database.acquire();
+    return db->prepare("SELECT 1 FROM clips WHERE vid = ?").bind(vid).step();
+}
+
+std::optional<Clip> ClipStore::byVideo(const std::string& vid)
+{
+    auto db = m_database.acquire();
+    auto row = db->prepare(select("WHERE vid = ?"));
+    if (!row.bind(vid).step())
+        return std::nullopt;
+    return readClip(row);
+}
+
+std::optional<Clip> ClipStore::byRecord(std::int32_t recid)
+{
+    auto db = m_database.acquire();
+    auto row = db->prepare(select("WHERE recid = ?"));
+    if (!row.bind(recid).step())
+        return std::nullopt;
+    return readClip(row);
+}
+
+std::vector<Clip> ClipStore::forOwner(std::int32_t uid)
+{
+    auto db = m_database.acquire();
+    auto rows = db->prepare(select("WHERE uid = ? ORDER BY id DESC"));
+    rows.bind(uid);
+    return readClips(rows);
+}
+
+std::vector<Clip> ClipStore::recentPublic(int limit)
+{
+    auto db = m_database.acquire();
+    auto rows
+        = db->prepare(select("WHERE public = 1 AND state = 'ready' ORDER BY id DESC LIMIT ?"));
+    rows.bind(limit);
+    return readClips(rows);
+}
+
+std::vector<std::string> ClipStore::pendingVideos()
+{
+    auto db = m_database.acquire();
+    auto rows = db->prepare("SELECT vid FROM clips WHERE state = 'pending' ORDER BY id");
+    return readVideos(rows);
+}
+
+std::vector<std::string> ClipStore::allVideos()
+{
+    auto db = m_database.acquire();
+    auto rows = db->prepare("SELECT vid FROM clips");
+    return readVideos(rows);
+}
+
+bool ClipStore::markReady(const std::string& vid)
+{
+    auto db = m_database.acquire();
+    db->prepare("UPDATE clips SET state = 'ready' WHERE vid = ?").bind(vid).run();
+    return db->changes() == 1;
+}
+
+void ClipStore::markFailed(const std::string& vid)
+{
+    auto db = m_database.acquire();
+    db->prepare("UPDATE clips SET state = 'failed' WHERE vid = ?").bind(vid).run();
+}
+
+bool ClipStore::removeOwned(std::int32_t uid, std::int32_t recid, const std::string& vid)
+{
+    auto db = m_database.acquire();
+    Transaction transaction(*db);
+    db->prepare("DELETE FROM clips WHERE uid = ? AND recid = ? AND vid = ?")
+        .bind(uid, recid, vid)
+        .run();
+    if (db->changes() != 1)
+        return false;
+    db->prepare("DELETE FROM notices WHERE recid = ?").bind(recid).run();
+    transaction.commit();
+    return true;
+}
+
+bool ClipStore::setSendNotice(std::int32_t uid, const std::string& vid, bool on)
+{
+    auto db = m_database.acquire();
+    db->prepare("UPDATE clips SET send_notice = ? WHERE uid = ? AND vid = ?")
+        .bind(on ? 1 : 0, uid, vid)
+        .run();
+    return db->changes() == 1;
+}
+
+bool ClipStore::setPublic(std::int32_t uid, const std::string& vid, bool on)
+{
+    auto db = m_database.acquire();
+    db->prepare("UPDATE clips SET public = ? WHERE uid = ? AND vid = ?")
+        .bind(on ? 1 : 0, uid, vid)
+        .run();
+    return db->changes() == 1;
+}
+
+std::optional<View> ClipStore::countView(const std::string& vid)
+{
+    auto db = m_database.acquire();
+    Transaction transaction(*db);
+    db->prepare("UPDATE clips SET views = views + 1 WHERE vid = ?").bind(vid).run();
+    if (db->changes() != 1)
+        return std::nullopt;
+    auto row = db->prepare(select("WHERE vid = ?"));
+    row.bind(vid).step();
+    View view { readClip(row), false };
+    if (view.clip.sendNotice) {
+        db->prepare("INSERT OR IGNORE INTO notices (recid, vid, uid, viewed) VALUES (?, ?, ?, ?)")
+            .bind(view.clip.recid, view.clip.vid, view.clip.uid,
+                static_cast<std::int64_t>(std::time(nullptr)))
+            .run();
+        view.firstNotice = db->changes() == 1;
+    }
+    transaction.commit();
+    return view;
+}
+
+} // namespace pelumo

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelumo {
+
+// What a clip's record holds. A record exists only once its original file is in place;
+// "pending" clips wait for their transcode, "failed" ones could not be made playable.
+struct Clip
+{
+    std::int32_t recid = 0;
+    std::string vid;
+    std::int32_t uid = 0;
+    std::string sender;
+    std::int64_t created = 0;
+    std::string state;
+    std::string plan;
+    int width = 0;
+    int height = 0;
+    std::int64_t durationMs = 0;
+    std::string orient;
+    std::string thumbsize;
+    std::int64_t views = 0;
+    bool sendNotice = false;
+    bool isPublic = false;
+};
+
+struct NewClip
+{
+    std::string vid;
+    std::int32_t uid = 0;
+    std::string sender;
+    bool sendNotice = false;
+    std::string plan;
+    int width = 0;
+    int height = 0;
+    std::int64_t durationMs = 0;
+    std::string orient;
+    std::string thumbsize;
+};
+
+// A view counted on the viewer page.
+struct View
+{
+    Clip clip;
+    bool firstNotice = false;
+};
+
+// The clips and notices tables.
+class ClipStore
+{
+public:
+    explicit ClipStore(Database& database);
+
+    // The new record id. Throws ConstraintError when the video id is taken.
+    std::int32_t insert(const NewClip& clip);
+    [[nodiscard]] bool hasVideo(const std::string& vid);
+    [[nodiscard]] std::optional<Clip> byVideo(const std::string& vid);
+    [[nodiscard]] std::optional<Clip> byRecord(std::int32_t recid);
+    // Newest first.
+    [[nodiscard]] std::vector<Clip> forOwner(std::int32_t uid);
+    [[nodiscard]] std::vector<Clip> recentPublic(int limit);
+    [[nodiscard]] std::vector<std::string> pendingVideos();
+    [[nodiscard]] std::vector<std::string> allVideos();
+
+    // False when the record is gone (deleted while its transcode ran).
+    bool markReady(const std::string& vid);
+    void markFailed(const std::string& vid);
+
+    // Each is false, and changes nothing, unless uid owns that clip.
+    bool removeOwned(std::int32_t uid, std::int32_t recid, const std::string& vid);
+    bool setSendNotice(std::int32_t uid, const std::string& vid, bool on);
+    bool setPublic(std::int32_t uid, const std::string& vid, bool on);
+
+    // Counts one view; the first view of a clip whose sender asked for a notice records one.
+    [[nodiscard]] std::optional<View> countView(const std::string& vid);
+
+private:
+    Database& m_database;
+};
+
+} // namespace pelumo

@@ -1,0 +1,48 @@
+#include "log.h"
+#include "options.h"
+#include "service.h"
+
+#include <csignal>
+#include <iostream>
+#include <sodium.h>
+
+int main(int argc, char** argv)
+{
+    const auto parsed = pelumo::parseOptions({ argv + 1, argv + argc });
+    if (parsed.help) {
+        std::cout << parsed.message;
+        return 0;
+    }
+    if (!parsed.options) {
+        std::cerr << "pelumo-service: " << parsed.message << "\n\n" << pelumo::usage();
+        return 2;
+    }
+    if (sodium_init() < 0) {
+        pelumo::logLine("libsodium cannot start");
+        return 1;
+    }
+    // Every thread inherits this mask, so only the sigwait() below sees these signals.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        pelumo::Service service(*parsed.options);
+        if (!service.listen())
+            return 1;
+        service.start();
+        std::cout << "pelumo-service listening service=" << service.servicePort()
+                  << " media=" << service.mediaPort() << std::endl;
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        pelumo::logLine(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        service.stop();
+    } catch (const std::exception& error) {
+        pelumo::logLine(std::string("fatal: ") + error.what());
+        return 1;
+    }
+    return 0;
+}

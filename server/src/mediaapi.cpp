@@ -1,0 +1,122 @@
+#include "mediaapi.h"
+
+#include "clipstore.h"
+#include "forms.h"
+#include "mediafiles.h"
+#include "validation.h"
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelumo {
+namespace {
+
+struct OpenFile
+{
+    explicit OpenFile(int descriptor)
+        : fd(descriptor)
+    { }
+    ~OpenFile() { ::close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd;
+};
+
+void notFound(httplib::Response& res)
+{
+    sendText(res, 404, "not found");
+}
+
+// Ranges that start past the end cannot be served; the library would send a short body.
+bool rangesFit(const httplib::Request& req, std::size_t size)
+{
+    for (const auto& [first, last] : req.ranges) {
+        if (first >= 0 ? static_cast<std::size_t>(first) >= size : last <= 0)
+            return false;
+        if (first >= 0 && last >= 0 && last < first)
+            return false;
+    }
+    return true;
+}
+
+// Streams a file as the response body; 404 when it cannot be opened.
+void serveFile(const httplib::Request& req, httplib::Response& res,
+    const std::filesystem::path& file, const char* type)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        notFound(res);
+        return;
+    }
+    auto open = std::make_shared<OpenFile>(fd);
+    struct stat info
+    { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notFound(res);
+        return;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (!rangesFit(req, size)) {
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        sendText(res, 416, "range not satisfiable");
+        return;
+    }
+    res.set_header("Accept-Ranges", "bytes");
+    res.set_header("Cache-Control", "private, max-age=60");
+    res.set_content_provider(
+        size, type, [open](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            char buffer[64 * 1024];
+            const ssize_t got = ::pread(
+                open->fd, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
+            if (got <= 0)
+                return false;
+            return sink.write(buffer, static_cast<std::size_t>(got));
+        });
+}
+
+// The ready clip a media path names, if any.
+std::optional<Clip> readyClip(const std::optional<Clip>& clip)
+{
+    if (!clip || clip->state != "ready")
+        return std::nullopt;
+    return clip;
+}
+
+} // namespace
+
+MediaApi::MediaApi(ClipStore& clips, MediaFiles& files)
+    : m_clips(clips)
+    , m_files(files)
+{ }
+
+void MediaApi::thumbnail(const httplib::Request& req, httplib::Response& res)
+{
+    const auto recid = parseId(req.matches[1].str());
+    const auto clip = readyClip(recid ? m_clips.byRecord(*recid) : std::nullopt);
+    if (clip)
+        serveFile(req, res, m_files.thumbnail(clip->vid), "image/jpeg");
+    else
+        notFound(res);
+}
+
+void MediaApi::flv(const httplib::Request& req, httplib::Response& res)
+{
+    const auto clip = readyClip(m_clips.byVideo(req.matches[1].str()));
+    if (clip)
+        serveFile(req, res, m_files.flv(clip->vid), "video/x-flv");
+    else
+        notFound(res);
+}
+
+void MediaApi::mp4(const httplib::Request& req, httplib::Response& res)
+{
+    const auto clip = readyClip(m_clips.byVideo(req.matches[1].str()));
+    if (clip)
+        serveFile(req, res, m_files.mp4(clip->vid), "video/mp4");
+    else
+        notFound(res);
+}
+
+} // namespace pelumo

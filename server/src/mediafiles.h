@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace pelumo {
+
+// A file being written under tmp/; removed on destruction unless it was moved into place.
+class TempFile
+{
+public:
+    explicit TempFile(const std::filesystem::path& directory);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    [[nodiscard]] int fd() const { return m_fd; }
+    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+    bool write(const char* data, std::size_t size);
+    // Flushes to disk and closes; the file keeps its temporary name.
+    bool finish();
+    // After a successful rename elsewhere: nothing left to remove.
+    void release() { m_path.clear(); }
+
+private:
+    int m_fd = -1;
+    std::filesystem::path m_path;
+};
+
+// The media area of the data folder. Every file appears under its final name only by a
+// rename of a complete file, so readers never see a half-written one.
+//
+//   tmp/                      files being written (emptied at start)
+//   originals/<vid>.upload    an upload as received, until its transcode is done
+//   clips/<vid>.flv           the clip the app streams
+//   clips/<vid>.mp4           the same clip for the viewer page
+//   clips/<vid>.jpg           its thumbnail
+class MediaFiles
+{
+public:
+    explicit MediaFiles(const std::filesystem::path& root);
+
+    [[nodiscard]] const std::filesystem::path& tempDirectory() const { return m_temp; }
+    [[nodiscard]] std::filesystem::path original(const std::string& vid) const;
+    [[nodiscard]] std::filesystem::path flv(const std::string& vid) const;
+    [[nodiscard]] std::filesystem::path mp4(const std::string& vid) const;
+    [[nodiscard]] std::filesystem::path thumbnail(const std::string& vid) const;
+
+    // Moves a finished upload into place; false when that video id already has one.
+    bool placeOriginal(TempFile& file, const std::string& vid);
+    // Moves a finished output into place, replacing an older copy.
+    void publish(TempFile& file, const std::filesystem::path& target);
+    void removeOriginal(const std::string& vid);
+    void removeOutputs(const std::string& vid);
+
+    // Start-up sweep after a crash: temp files, and files whose record never got written
+    // or was deleted, go. Originals of clips no longer waiting for a transcode go too.
+    void sweep(const std::set<std::string>& recorded, const std::set<std::string>& pending);
+
+private:
+    std::filesystem::path m_temp;
+    std::filesystem::path m_originals;
+    std::filesystem::path m_clips;
+};
+
+} // namespace pelumo

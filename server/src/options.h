@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelumo {
+
+struct Options
+{
+    std::filesystem::path data;
+    std::string bind = "127.0.0.1";
+    int servicePort = 8080;
+    int mediaPort = 81;
+    std::uint64_t maxUpload = 1ULL << 30;
+    int serviceWorkers = 16;
+    int mediaWorkers = 16;
+    int transcodeWorkers = 2;
+    int transcodeTimeout = 600;
+    int rectime = 60;
+    // Where clients reach the two ports; built from bind and the ports when empty.
+    std::string publicUrl;
+    std::string mediaUrl;
+};
+
+struct ParsedOptions
+{
+    std::optional<Options> options; // nothing when the program should not run
+    std::string message; // help text or the reason for refusing
+    bool help = false;
+};
+
+[[nodiscard]] ParsedOptions parseOptions(const std::vector<std::string>& args);
+[[nodiscard]] std::string usage();
+
+} // namespace pelumo

@@ -1,0 +1,182 @@
+#include "service.h"
+
+#include "forms.h"
+#include "log.h"
+#include "taskqueue.h"
+
+#include <chrono>
+#include <set>
+
+namespace pelumo {
+namespace {
+
+constexpr std::size_t serviceMaxBody = 64 * 1024;
+
+std::string defaultUrl(const std::string& configured, const std::string& bind, int port)
+{
+    if (!configured.empty())
+        return configured;
+    const std::string host = bind == "0.0.0.0" ? "127.0.0.1" : bind;
+    return "http://" + host + ":" + std::to_string(port);
+}
+
+} // namespace
+
+Service::Service(const Options& options)
+    : m_options(options)
+    , m_database((std::filesystem::create_directories(options.data), options.data / "pelumo.db"),
+          static_cast<std::size_t>(
+              options.serviceWorkers + options.mediaWorkers + options.transcodeWorkers))
+    , m_accounts(m_database)
+    , m_clips(m_database)
+    , m_files(options.data)
+    , m_transcoder(m_clips, m_files, options.transcodeWorkers,
+          std::chrono::seconds(options.transcodeTimeout))
+{
+    configure(m_service, options.serviceWorkers, serviceMaxBody);
+    configure(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024);
+}
+
+Service::~Service()
+{
+    stop();
+}
+
+void Service::configure(httplib::Server& server, int workers, std::size_t maxBody)
+{
+    const auto count = static_cast<std::size_t>(workers);
+    server.new_task_queue = [count] { return new BoundedTaskQueue(count, count * 4); };
+    server.set_payload_max_length(maxBody);
+    server.set_read_timeout(std::chrono::seconds(15));
+    server.set_write_timeout(std::chrono::seconds(15));
+    server.set_keep_alive_max_count(100);
+    server.set_keep_alive_timeout(5);
+    server.set_default_headers({ { "X-Content-Type-Options", "nosniff" } });
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        // Path only: queries carry nothing worth keeping, and bodies may hold passwords.
+        logLine(
+            req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status));
+    });
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty())
+            sendText(res, res.status, res.status == 404 ? "not found" : "request refused");
+    });
+    server.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+            std::string what = "unknown";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) { }
+            logLine("internal error on " + req.path + ": " + what);
+            sendText(res, 500, "internal error");
+        });
+}
+
+bool Service::listen()
+{
+    const auto bind = [this](httplib::Server& server, int port) {
+        if (port == 0)
+            return server.bind_to_any_port(m_options.bind);
+        return server.bind_to_port(m_options.bind, port) ? port : -1;
+    };
+    m_servicePort = bind(m_service, m_options.servicePort);
+    m_mediaPort = bind(m_media, m_options.mediaPort);
+    if (m_servicePort <= 0 || m_mediaPort <= 0) {
+        logLine("cannot listen on " + m_options.bind + " (ports "
+            + std::to_string(m_options.servicePort) + ", " + std::to_string(m_options.mediaPort)
+            + ")");
+        return false;
+    }
+    m_links.site = defaultUrl(m_options.publicUrl, m_options.bind, m_servicePort);
+    m_links.media = defaultUrl(m_options.mediaUrl, m_options.bind, m_mediaPort);
+    routes();
+    recover();
+    return true;
+}
+
+void Service::routes()
+{
+    m_accountApi = std::make_unique<AccountApi>(m_accounts, m_links, m_options.rectime);
+    m_libraryApi = std::make_unique<LibraryApi>(m_accounts, m_clips, m_files);
+    m_uploadApi = std::make_unique<UploadApi>(
+        m_accounts, m_clips, m_files, m_transcoder, m_options.maxUpload);
+    m_mediaApi = std::make_unique<MediaApi>(m_clips, m_files);
+    m_website = std::make_unique<Website>(m_clips, m_links);
+    m_adverts = std::make_unique<Adverts>(m_links.site);
+
+    using Req = httplib::Request;
+    using Res = httplib::Response;
+    auto& accounts = *m_accountApi;
+    auto& library = *m_libraryApi;
+    auto& media = *m_mediaApi;
+    auto& site = *m_website;
+    auto& adverts = *m_adverts;
+
+    m_service.Post("/chk2/", [&](const Req& q, Res& s) { accounts.check(q, s); });
+    m_service.Post("/login/", [&](const Req& q, Res& s) { accounts.login(q, s); });
+    m_service.Post("/signup2/", [&](const Req& q, Res& s) { accounts.signup(q, s); });
+    m_service.Post("/getvids/", [&](const Req& q, Res& s) { library.list(q, s); });
+    m_service.Post("/deletevids/", [&](const Req& q, Res& s) { library.remove(q, s); });
+    m_service.Post(
+        "/process/processSendConfirm.cfm", [&](const Req& q, Res& s) { library.sendNotice(q, s); });
+    m_service.Post(
+        "/process/processMakePublic.cfm", [&](const Req& q, Res& s) { library.makePublic(q, s); });
+    m_service.Post("/adverts/", [&](const Req& q, Res& s) { adverts.list(q, s); });
+    m_service.Get(
+        R"(/adverts/([0-9]{1,9})\.png)", [&](const Req& q, Res& s) { adverts.banner(q, s); });
+    m_service.Get("/", [&](const Req& q, Res& s) { site.page(q, s); });
+    m_service.Get("/s/", [&](const Req& q, Res& s) { site.viewer(q, s); });
+
+    auto& uploads = *m_uploadApi;
+    m_media.Post("/videobank/videogreetings/uservideos/uploader.php",
+        [&](const Req& q, Res& s, const httplib::ContentReader& reader) {
+            uploads.upload(q, s, reader);
+        });
+    m_media.Get(R"(/videobank/videogreetings/thumbs/([0-9]{1,10})\.jpg)",
+        [&](const Req& q, Res& s) { media.thumbnail(q, s); });
+    m_media.Get(R"(/videobank/videogreetings/([0-9a-z]{8})\.777\.flv)",
+        [&](const Req& q, Res& s) { media.flv(q, s); });
+    m_media.Get(R"(/videobank/videogreetings/([0-9a-z]{8})\.mp4)",
+        [&](const Req& q, Res& s) { media.mp4(q, s); });
+}
+
+void Service::recover()
+{
+    const auto all = m_clips.allVideos();
+    const auto pending = m_clips.pendingVideos();
+    m_files.sweep({ all.begin(), all.end() }, { pending.begin(), pending.end() });
+    for (const auto& vid : pending) {
+        if (std::filesystem::exists(m_files.original(vid))) {
+            m_transcoder.enqueue(vid);
+        } else {
+            logLine("clip " + vid + " lost its original; marked failed");
+            m_clips.markFailed(vid);
+        }
+    }
+    if (!pending.empty())
+        logLine("resuming " + std::to_string(pending.size()) + " unfinished transcodes");
+}
+
+void Service::start()
+{
+    m_serviceThread = std::thread([this] { m_service.listen_after_bind(); });
+    m_mediaThread = std::thread([this] { m_media.listen_after_bind(); });
+    // The sockets already queue connections; waiting here makes stop() certain to end the
+    // accept loops, which it cannot do before they run.
+    while (!m_service.is_running() || !m_media.is_running())
+        std::this_thread::yield();
+}
+
+void Service::stop()
+{
+    m_service.stop();
+    m_media.stop();
+    if (m_serviceThread.joinable())
+        m_serviceThread.join();
+    if (m_mediaThread.joinable())
+        m_mediaThread.join();
+}
+
+} // namespace pelumo

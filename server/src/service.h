@@ -1,0 +1,69 @@
+#pragma once
+
+#include "accountapi.h"
+#include "accountstore.h"
+#include "adverts.h"
+#include "clipstore.h"
+#include "database.h"
+#include "libraryapi.h"
+#include "links.h"
+#include "mediaapi.h"
+#include "mediafiles.h"
+#include "options.h"
+#include "transcoder.h"
+#include "uploadapi.h"
+#include "website.h"
+
+#include <httplib.h>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace pelumo {
+
+// The whole service: storage, the transcode pool and the two listening ports, with every
+// route, the error, exception and logging handlers set up in one place (routes()).
+class Service
+{
+public:
+    explicit Service(const Options& options);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Binds both ports; false (with a log line) when either cannot be bound.
+    bool listen();
+    [[nodiscard]] int servicePort() const { return m_servicePort; }
+    [[nodiscard]] int mediaPort() const { return m_mediaPort; }
+    // Starts serving on threads of its own; returns once both ports accept.
+    void start();
+    // Ends the accept loops and waits for the request threads.
+    void stop();
+
+private:
+    void configure(httplib::Server& server, int workers, std::size_t maxBody);
+    void routes();
+    void recover();
+
+    Options m_options;
+    Database m_database;
+    AccountStore m_accounts;
+    ClipStore m_clips;
+    MediaFiles m_files;
+    Transcoder m_transcoder;
+    httplib::Server m_service;
+    httplib::Server m_media;
+    int m_servicePort = 0;
+    int m_mediaPort = 0;
+    Links m_links;
+    std::unique_ptr<AccountApi> m_accountApi;
+    std::unique_ptr<LibraryApi> m_libraryApi;
+    std::unique_ptr<UploadApi> m_uploadApi;
+    std::unique_ptr<MediaApi> m_mediaApi;
+    std::unique_ptr<Website> m_website;
+    std::unique_ptr<Adverts> m_adverts;
+    std::thread m_serviceThread;
+    std::thread m_mediaThread;
+};
+
+} // namespace pelumo
