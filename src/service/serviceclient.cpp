@@ -69,7 +69,12 @@ void ServiceClient::send(ServiceRequest request) const
                 fail(QStringLiteral("HTTP status %1").arg(status));
                 return;
             }
-            const auto answer = FormAnswer::decode(reply->readAll());
+            const auto body = reply->read(MaxAnswerBytes + 1);
+            if (body.size() > MaxAnswerBytes) {
+                fail(QStringLiteral("the answer is too large"));
+                return;
+            }
+            const auto answer = FormAnswer::decode(body);
             if (!answer) {
                 fail(QStringLiteral("the answer is not made of name/value pairs"));
                 return;

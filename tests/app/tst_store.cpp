@@ -1,0 +1,281 @@
+#include "store/settingsstore.h"
+#include "store/store.h"
+#include "store/videorecords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+namespace {
+
+// Reads the settings table straight from the file, as another program would.
+QList<std::pair<QString, QString>> settingsOnDisk(const QString& file)
+{
+    QList<std::pair<QString, QString>> rows;
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT keyName, keyValue FROM settings ORDER BY id"), db);
+            while (q.next())
+                rows.append({ q.value(0).toString(), q.value(1).toString() });
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return rows;
+}
+
+void runOnDisk(const QString& file, const QString& sql)
+{
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(sql));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+}
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_result.reset();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<Store>(m_dir->path());
+        m_settings = std::make_unique<SettingsStore>(*m_store);
+    }
+
+    void cleanup()
+    {
+        m_settings.reset();
+        m_store.reset();
+        m_dir.reset();
+    }
+
+    void openCreatesTheFileAndBothTables()
+    {
+        QVERIFY(open());
+        QCOMPARE(QFileInfo(m_store->filePath()).fileName(), QStringLiteral("pelumo03071.db"));
+        QVERIFY(QFile::exists(m_store->filePath()));
+        m_store->exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                     "name IN ('settings', 'myvideos') ORDER BY name"),
+            {}, this, [this](const StoreResult& r) { m_result = r; });
+        QTRY_VERIFY(m_result);
+        QCOMPARE(m_result->rows.size(), 2);
+    }
+
+    void oldestRowWins()
+    {
+        QVERIFY(open());
+        m_settings->insertSetting(QStringLiteral("viewerpage"), QStringLiteral("http://a/s/"));
+        m_settings->insertSetting(QStringLiteral("username"), QStringLiteral("first"));
+        m_settings->insertSetting(QStringLiteral("viewerpage"), QStringLiteral("http://b/s/"));
+        m_settings->insertSetting(QStringLiteral("username"), QStringLiteral("second"));
+        QCOMPARE(read(QStringLiteral("viewerpage")),
+            std::optional<QString>(QStringLiteral("http://a/s/")));
+        QCOMPARE(read(QStringLiteral("username")), std::optional<QString>(QStringLiteral("first")));
+        QCOMPARE(read(QStringLiteral("email")), std::optional<QString>());
+    }
+
+    void keysAreBoundNotPasted_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("quote") << QStringLiteral("o'brien");
+        QTest::newRow("injection") << QStringLiteral("x' OR '1'='1");
+        QTest::newRow("non-ascii") << QStringLiteral("clé");
+    }
+
+    void keysAreBoundNotPasted()
+    {
+        QFETCH(QString, key);
+        QVERIFY(open());
+        m_settings->insertSetting(QStringLiteral("uid"), QStringLiteral("7"));
+        m_settings->insertSetting(key, QStringLiteral("v"));
+        QCOMPARE(read(key), std::optional<QString>(QStringLiteral("v")));
+        m_settings->insertSetting(QStringLiteral("other"), key);
+        QCOMPARE(read(QStringLiteral("other")), std::optional<QString>(key));
+    }
+
+    void idsAreNeverReusedAfterDeleteAll()
+    {
+        QVERIFY(open());
+        for (int i = 0; i < 3; ++i)
+            m_settings->insertSetting(QStringLiteral("uid"), QString::number(i));
+        m_settings->deleteAllSettings();
+        m_settings->insertSetting(QStringLiteral("uid"), QStringLiteral("new"));
+        m_store->exec(QStringLiteral("SELECT id, keyValue FROM settings"), {}, this,
+            [this](const StoreResult& r) { m_result = r; });
+        QTRY_VERIFY(m_result);
+        QCOMPARE(m_result->rows.size(), 1);
+        QCOMPARE(
+            m_result->rows[0].value(QStringLiteral("keyValue")).toString(), QStringLiteral("new"));
+        QVERIFY(m_result->rows[0].value(QStringLiteral("id")).toInt() > 3);
+    }
+
+    void readIssuedAfterUnawaitedWritesSeesThem()
+    {
+        // No wait between open, writes and read: the FIFO alone orders them.
+        std::optional<std::optional<QString>> value;
+        m_store->openStore(this, [](const StoreResult&) {});
+        m_settings->insertSetting(QStringLiteral("uid"), QStringLiteral("42"));
+        m_settings->selectFirstValue(
+            QStringLiteral("uid"), this, [&](const auto& v) { value = v; });
+        QTRY_VERIFY(value);
+        QCOMPARE(*value, std::optional<QString>(QStringLiteral("42")));
+    }
+
+    void reopeningKeepsStatementOrder()
+    {
+        std::optional<std::optional<QString>> value;
+        m_store->openStore(this, [](const StoreResult&) {});
+        m_settings->insertSetting(QStringLiteral("uid"), QStringLiteral("1"));
+        m_store->openStore(this, [](const StoreResult&) {});
+        m_settings->insertSetting(QStringLiteral("username"), QStringLiteral("ann"));
+        m_store->openStore(this, [](const StoreResult&) {});
+        m_settings->selectFirstValue(
+            QStringLiteral("username"), this, [&](const auto& v) { value = v; });
+        QTRY_VERIFY(value);
+        QCOMPARE(*value, std::optional<QString>(QStringLiteral("ann")));
+        QCOMPARE(settingsOnDisk(m_store->filePath()).size(), 2);
+    }
+
+    void deleteAccountKeysLeavesOtherRowsAndMyvideos()
+    {
+        QVERIFY(open());
+        const QStringList keys { QStringLiteral("uid"), QStringLiteral("username"),
+            QStringLiteral("email"), QStringLiteral("rectime"), QStringLiteral("viewerpage") };
+        for (const auto& key : keys)
+            m_settings->insertSetting(key, QStringLiteral("x"));
+        m_settings->insertSetting(QStringLiteral("somethingElse"), QStringLiteral("kept"));
+        VideoRecords records(*m_store);
+        records.insertVideoRecord(
+            QStringLiteral("abcd1234"), QStringLiteral("file:///v.mp4"), QStringLiteral("1"));
+
+        bool ended = false;
+        m_settings->deleteAccountKeys(this, [&] { ended = true; });
+        QTRY_VERIFY(ended);
+        QCOMPARE(settingsOnDisk(m_store->filePath()),
+            (QList<std::pair<QString, QString>> {
+                { QStringLiteral("somethingElse"), QStringLiteral("kept") } }));
+        QCOMPARE(findRecords(records, QStringLiteral("file:///v.mp4")).size(), 1);
+    }
+
+    void deleteAccountKeysReportsItsEndWhenItFails_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("store never opened") << false;
+        QTest::newRow("settings table gone") << true;
+    }
+
+    void deleteAccountKeysReportsItsEndWhenItFails()
+    {
+        QFETCH(bool, opened);
+        if (opened) {
+            QVERIFY(open());
+            runOnDisk(m_store->filePath(), QStringLiteral("DROP TABLE settings"));
+        }
+        bool ended = false;
+        m_settings->deleteAccountKeys(this, [&] { ended = true; });
+        QTRY_VERIFY(ended);
+    }
+
+    void findByFilenameGivesOldestFirst()
+    {
+        QVERIFY(open());
+        VideoRecords records(*m_store);
+        records.insertVideoRecord(
+            QStringLiteral("older111"), QStringLiteral("file:///a.mp4"), QStringLiteral("1"));
+        records.insertVideoRecord(
+            QStringLiteral("other222"), QStringLiteral("file:///b.mp4"), QStringLiteral("1"));
+        records.insertVideoRecord(
+            QStringLiteral("newer333"), QStringLiteral("file:///a.mp4"), QStringLiteral("1"));
+        const auto found = findRecords(records, QStringLiteral("file:///a.mp4"));
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].videoid, QStringLiteral("older111"));
+        QCOMPARE(found[1].videoid, QStringLiteral("newer333"));
+        QCOMPARE(found[0].uploaded, QStringLiteral("1"));
+        QVERIFY(findRecords(records, QStringLiteral("file:///none.mp4")).isEmpty());
+    }
+
+    void openFailsWhereNoFolderCanBe()
+    {
+        const auto blocker = QDir(m_dir->path()).filePath(QStringLiteral("blocker"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        // A plain file stands where the folder should be.
+        Store store(QDir(blocker).filePath(QStringLiteral("sub")));
+        std::optional<StoreResult> opened;
+        store.openStore(this, [&](const StoreResult& r) { opened = r; });
+        QTRY_VERIFY(opened);
+        QVERIFY(!opened->ok);
+        QVERIFY(!opened->error.isEmpty());
+
+        Store nowhere { QString() };
+        opened.reset();
+        nowhere.openStore(this, [&](const StoreResult& r) { opened = r; });
+        QTRY_VERIFY(opened);
+        QVERIFY(!opened->ok);
+    }
+
+    void answersForAGoneContextAreDropped()
+    {
+        QVERIFY(open());
+        bool called = false;
+        {
+            QObject context;
+            m_settings->selectFirstValue(
+                QStringLiteral("uid"), &context, [&](const auto&) { called = true; });
+        }
+        // A later read's answer proves the first one has come back and was dropped.
+        QCOMPARE(read(QStringLiteral("uid")), std::optional<QString>());
+        QVERIFY(!called);
+    }
+
+private:
+    bool open()
+    {
+        std::optional<StoreResult> opened;
+        m_store->openStore(this, [&](const StoreResult& r) { opened = r; });
+        if (!QTest::qWaitFor([&] { return opened.has_value(); }, 5000))
+            return false;
+        return opened->ok;
+    }
+
+    std::optional<QString> read(const QString& key)
+    {
+        std::optional<std::optional<QString>> value;
+        m_settings->selectFirstValue(key, this, [&](const auto& v) { value = v; });
+        if (!QTest::qWaitFor([&] { return value.has_value(); }, 5000))
+            return QStringLiteral("<no answer>");
+        return *value;
+    }
+
+    QList<VideoRecord> findRecords(VideoRecords& records, const QString& filename)
+    {
+        std::optional<QList<VideoRecord>> found;
+        records.findByFilename(filename, this, [&](const auto& r) { found = r; });
+        if (!QTest::qWaitFor([&] { return found.has_value(); }, 5000))
+            return {};
+        return *found;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::optional<StoreResult> m_result;
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"

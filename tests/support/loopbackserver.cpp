@@ -1,0 +1,151 @@
+#include "support/loopbackserver.h"
+
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace {
+
+QString decodeFormPart(QByteArray part)
+{
+    part.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+}
+
+// Parses one request once all of it has arrived; false while more is due.
+bool parseRequest(const QByteArray& data, LoopbackServer::Request& request)
+{
+    const auto headerEnd = data.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return false;
+    const auto lines = data.left(headerEnd).split('\n');
+    const auto requestLine = lines.first().trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    request.headers.clear();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const auto colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(
+                lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const auto length = request.headers.value("content-length", "0").toLongLong();
+    if (data.size() < headerEnd + 4 + length)
+        return false;
+    request.body = data.mid(headerEnd + 4, length);
+    return true;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+QByteArray LoopbackServer::Request::path() const
+{
+    const auto q = target.indexOf('?');
+    return q < 0 ? target : target.left(q);
+}
+
+QUrlQuery LoopbackServer::Request::query() const
+{
+    const auto q = target.indexOf('?');
+    return QUrlQuery(q < 0 ? QString() : QString::fromUtf8(target.mid(q + 1)));
+}
+
+QList<std::pair<QString, QString>> LoopbackServer::Request::form() const
+{
+    QList<std::pair<QString, QString>> pairs;
+    for (const auto& item : body.split('&')) {
+        if (item.isEmpty())
+            continue;
+        const auto eq = item.indexOf('=');
+        pairs.append({ decodeFormPart(item.left(eq)),
+            decodeFormPart(eq < 0 ? QByteArray() : item.mid(eq + 1)) });
+    }
+    return pairs;
+}
+
+QString LoopbackServer::Request::formValue(const QString& name) const
+{
+    for (const auto& [key, value] : form()) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
+LoopbackServer::LoopbackServer(QObject* parent)
+    : QObject(parent)
+{
+    setReply({});
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (auto* socket = m_server.nextPendingConnection())
+            serve(socket);
+    });
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString LoopbackServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void LoopbackServer::setReply(Reply reply)
+{
+    m_script = [reply](const Request&) { return reply; };
+}
+
+void LoopbackServer::setScript(Script script)
+{
+    m_script = std::move(script);
+}
+
+quint16 LoopbackServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort(); // closed again when `probe` goes
+}
+
+void LoopbackServer::serve(QTcpSocket* socket)
+{
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        auto buffer = socket->property("buffer").toByteArray() + socket->readAll();
+        socket->setProperty("buffer", buffer);
+        Request request;
+        if (!parseRequest(buffer, request))
+            return;
+        socket->setProperty("buffer", QByteArray());
+        m_requests.append(request);
+        const Reply reply = m_script(request);
+        emit requestReceived();
+        if (reply.mode == Reply::Mode::Stall)
+            return;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+            + reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType
+            + "\r\nConnection: close\r\nContent-Length: ";
+        if (reply.mode == Reply::Mode::ResetInBody) {
+            head += QByteArray::number(reply.body.size() * 2 + 10) + "\r\n\r\n";
+            socket->write(head + reply.body);
+            socket->flush();
+            socket->abort();
+            return;
+        }
+        head += QByteArray::number(reply.body.size()) + "\r\n\r\n";
+        socket->write(head + reply.body);
+        socket->disconnectFromHost();
+    });
+}

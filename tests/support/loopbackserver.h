@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrlQuery>
+#include <functional>
+
+// A real HTTP/1.1 server on 127.0.0.1 with an ephemeral port, run by the test's event
+// loop. It records every request and answers as the test scripts it.
+class LoopbackServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+
+        [[nodiscard]] QByteArray path() const;
+        [[nodiscard]] QUrlQuery query() const;
+        // The body read as a URL-encoded form ("+" is a space).
+        [[nodiscard]] QList<std::pair<QString, QString>> form() const;
+        [[nodiscard]] QString formValue(const QString& name) const;
+    };
+
+    struct Reply
+    {
+        enum class Mode { Normal, Stall, ResetInBody };
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/x-www-form-urlencoded";
+        Mode mode = Mode::Normal;
+    };
+
+    using Script = std::function<Reply(const Request&)>;
+
+    explicit LoopbackServer(QObject* parent = nullptr);
+
+    [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
+    [[nodiscard]] QString baseUrl() const;
+
+    // Every request gets this reply (default: 200 with an empty body).
+    void setReply(Reply reply);
+    void setScript(Script script);
+
+    [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
+
+    // A port on 127.0.0.1 where nothing listens.
+    [[nodiscard]] static quint16 closedPort();
+
+signals:
+    void requestReceived();
+
+private:
+    void serve(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    Script m_script;
+    QList<Request> m_requests;
+};
