@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <set>
+#include <sys/socket.h>
 
 namespace pelumo {
 namespace {
@@ -51,6 +52,12 @@ void Service::configure(httplib::Server& server, int workers, std::size_t maxBod
     server.set_write_timeout(std::chrono::seconds(15));
     server.set_keep_alive_max_count(100);
     server.set_keep_alive_timeout(5);
+    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, which would let a second
+    // instance share a busy port and take half of its connections.
+    server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_default_headers({ { "X-Content-Type-Options", "nosniff" } });
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         // Path only: queries carry nothing worth keeping, and bodies may hold passwords.

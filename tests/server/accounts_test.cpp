@@ -1,0 +1,159 @@
+// Sign-up, log-in and the account check.
+
+#include "support.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace pelumo;
+using namespace pelumo::test;
+
+namespace {
+
+class Accounts : public ::testing::Test
+{
+protected:
+    Answer login(const std::string& email, const std::string& password)
+    {
+        return postForm(
+            service.serviceUrl(), "/login/?k=1", { { "email", email }, { "passwd", password } });
+    }
+
+    static ServiceProcess::Options logged()
+    {
+        ServiceProcess::Options options;
+        options.logFile = logPath();
+        return options;
+    }
+
+    static std::filesystem::path logPath()
+    {
+        return std::filesystem::temp_directory_path()
+            / ("pelumo-accounts-" + std::to_string(::getpid()) + ".log");
+    }
+
+    void TearDown() override { std::filesystem::remove(logPath()); }
+
+    ServiceProcess service { logged() };
+};
+
+} // namespace
+
+TEST_F(Accounts, EmailIsUniqueWhateverItsCase)
+{
+    signUp(service, "ann@example.com");
+    const Answer again = postForm(service.serviceUrl(), "/signup2/",
+        { { "username", "Other" }, { "email", "ANN@Example.Com" }, { "passwd", "secret2" } });
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again["resultMsg"], "ACCT_EXISTS");
+    EXPECT_EQ(query(service, "SELECT count(*) FROM accounts"), std::vector<std::string> { "1" });
+}
+
+TEST_F(Accounts, WrongPasswordOrUnknownAddressIsLoginInvalid)
+{
+    signUp(service, "ann@example.com", "Ann", "secret");
+    for (const auto& [email, password] : std::vector<std::pair<std::string, std::string>> {
+             { "ann@example.com", "Secret" },
+             { "ann@example.com", "secret " },
+             { "bob@example.com", "secret" },
+             { "", "secret" },
+         }) {
+        const Answer answer = login(email, password);
+        EXPECT_EQ(answer.status, 200) << email << " / " << password;
+        EXPECT_EQ(answer["resultMsg"], "LOGIN_INVALID") << email << " / " << password;
+        EXPECT_EQ(answer["uid"], "<absent>");
+    }
+    EXPECT_EQ(login("ann@example.com", "secret")["resultMsg"], "LOGIN_VALID");
+}
+
+TEST_F(Accounts, RepeatedFailuresHoldBackEvenTheRightPassword)
+{
+    signUp(service, "ann@example.com", "Ann", "secret");
+    signUp(service, "bob@example.com", "Bob", "secret");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login("ann@example.com", "wrong")["resultMsg"], "LOGIN_INVALID");
+    EXPECT_EQ(login("Ann@example.com", "secret")["resultMsg"], "LOGIN_INVALID");
+    EXPECT_EQ(login("bob@example.com", "secret")["resultMsg"], "LOGIN_VALID");
+}
+
+TEST_F(Accounts, PasswordsAreHashedAndNeverLogged)
+{
+    const std::string password = "correct horse battery";
+    signUp(service, "ann@example.com", "Ann", password);
+    login("ann@example.com", password);
+    login("ann@example.com", password + "x");
+    const auto hashes = query(service, "SELECT pwhash FROM accounts");
+    ASSERT_EQ(hashes.size(), 1u);
+    EXPECT_TRUE(hashes[0].starts_with("$argon2id$")) << hashes[0];
+    EXPECT_EQ(hashes[0].find(password), std::string::npos);
+    service.stop();
+    const std::string log = readFile(logPath());
+    EXPECT_NE(log.find("POST /login/ 200"), std::string::npos);
+    EXPECT_EQ(log.find(password), std::string::npos);
+}
+
+TEST_F(Accounts, UserIdsAreRandomPositive31Bit)
+{
+    std::set<long long> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.insert(std::stoll(signUp(service, "user" + std::to_string(i) + "@example.com")));
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_GT(*ids.begin(), 0);
+    EXPECT_LE(*ids.rbegin(), 2147483647LL);
+    // Sequential ids would differ by one; four random ones almost never are neighbours.
+    EXPECT_GT(*ids.rbegin() - *ids.begin(), 3);
+}
+
+TEST_F(Accounts, CheckAnswersInvalidForUnknownOrMalformedIds)
+{
+    const std::string uid = signUp(service, "ann@example.com");
+    for (const std::string& bad : std::vector<std::string> { "0", "-5",
+             std::to_string(std::stoll(uid) ^ 1), "abc", "", "2147483648", uid + " ", "0" + uid }) {
+        const Answer answer = postForm(service.serviceUrl(), "/chk2/", { { "uid", bad } });
+        EXPECT_EQ(answer.status, 200) << bad;
+        EXPECT_EQ(answer["resultMsg"], "ACCT_INVALID") << bad;
+        EXPECT_EQ(answer["rectime"], "<absent>") << bad;
+    }
+}
+
+TEST_F(Accounts, SignUpFollowsTheAppsOwnChecks)
+{
+    struct Row
+    {
+        const char* name;
+        std::string email;
+        std::string username;
+        std::string password;
+        bool accepted;
+    };
+    const std::vector<Row> rows = {
+        { "plain", "a@b.co", "A", "1234", true },
+        { "address test is not anchored", "write to x.y@mail.example.info please", "A", "1234",
+            true },
+        { "blank user name is a name", "c@d.org", " ", "1234", true },
+        { "four characters of UTF-8", "e@f.net", "Émile", "äöüß", true },
+        { "no dot in domain", "a@localhost", "A", "1234", false },
+        { "one-letter last label", "a@b.c", "A", "1234", false },
+        { "accent before @", "jos\xc3\xa9@b.com", "A", "1234", false },
+        { "empty user name", "g@h.com", "", "1234", false },
+        { "three-character password", "i@j.com", "A", "123", false },
+        { "user name over 64 bytes", "k@l.com", std::string(65, 'n'), "1234", false },
+        { "address over 254 bytes", std::string(250, 'm') + "@n.com", "A", "1234", false },
+        { "control character in name", "o@p.com", "A\nB", "1234", false },
+        { "malformed UTF-8 password", "q@r.com", "A", "\xff\xfe\xfd\xfc", false },
+    };
+    int created = 0;
+    for (const Row& row : rows) {
+        const Answer answer = postForm(service.serviceUrl(), "/signup2/",
+            { { "username", row.username }, { "email", row.email }, { "passwd", row.password } });
+        if (row.accepted) {
+            ++created;
+            EXPECT_EQ(answer["resultMsg"], "ACCT_CREATED") << row.name;
+            EXPECT_EQ(answer["viewerpage"], service.serviceUrl() + "/s/") << row.name;
+        } else {
+            EXPECT_EQ(answer.status, 400) << row.name;
+        }
+    }
+    EXPECT_EQ(query(service, "SELECT count(*) FROM accounts"),
+        std::vector<std::string> { std::to_string(created) });
+}

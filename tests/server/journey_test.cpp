@@ -1,0 +1,169 @@
+// The whole road of one message through the service, as the app and a recipient walk it.
+
+#include "support.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+using namespace pelumo;
+using namespace pelumo::test;
+
+TEST(Journey, SignUpLogInSendWatchListAndDelete)
+{
+    ServiceProcess service;
+    const std::string site = service.serviceUrl();
+
+    const std::string uid = signUp(service, "Ann@Example.com", "Ann <Admin>", "secret");
+    const Answer login = postForm(
+        site, "/login/?k=0.25", { { "email", "ann@example.COM" }, { "passwd", "secret" } });
+    EXPECT_EQ(login.status, 200);
+    EXPECT_EQ(login["resultMsg"], "LOGIN_VALID");
+    EXPECT_EQ(login["uid"], uid);
+    EXPECT_EQ(login["username"], "Ann <Admin>");
+    EXPECT_EQ(login["rectime"], "60");
+    EXPECT_EQ(login["viewerpage"], site + "/s/");
+
+    const Answer check = postForm(site, "/chk2/?k=7", { { "uid", uid } });
+    EXPECT_EQ(check["resultMsg"], "ACCT_VALID");
+    EXPECT_EQ(check["rectime"], "60");
+    EXPECT_EQ(check["viewerpage"], site + "/s/");
+
+    const Fetched sent = upload(service, { "abc12345", uid, "1", "Ann <Admin>", tinyClip() });
+    ASSERT_EQ(sent.status, 200) << sent.body;
+    ASSERT_TRUE(waitUntilServed(service, "abc12345"));
+
+    const Answer list = postForm(site, "/getvids/?k=3", { { "uid", uid } });
+    EXPECT_EQ(list["resultMsg"], "REQUEST_VALID");
+    const std::string recid = list["videoids"];
+    EXPECT_TRUE(std::regex_match(recid, std::regex("[1-9][0-9]*"))) << recid;
+    EXPECT_EQ(list["movieids"], "abc12345");
+    EXPECT_EQ(list["vcount"], "0");
+    EXPECT_EQ(list["orients"], "landscape");
+    EXPECT_EQ(list["thumbsize"], "160x106");
+    EXPECT_TRUE(std::regex_match(list["cdates"],
+        std::regex("[A-Z][a-z]{2} [0-9]{1,2}, 20[0-9]{2} [0-9]{1,2}:[0-9]{2} [AP]M")))
+        << list["cdates"];
+
+    const std::string media = service.mediaUrl();
+    const Fetched flv = get(media, "/videobank/videogreetings/abc12345.777.flv");
+    EXPECT_EQ(flv.status, 200);
+    EXPECT_EQ(flv.contentType, "video/x-flv");
+    EXPECT_EQ(flv.body.substr(0, 3), "FLV");
+    const Fetched tail
+        = get(media, "/videobank/videogreetings/abc12345.777.flv", { { "Range", "bytes=-100" } });
+    EXPECT_EQ(tail.status, 206);
+    EXPECT_EQ(tail.body, flv.body.substr(flv.body.size() - 100));
+    const Fetched mp4 = get(media, "/videobank/videogreetings/abc12345.mp4");
+    EXPECT_EQ(mp4.status, 200);
+    EXPECT_EQ(mp4.contentType, "video/mp4");
+    const Fetched thumb = get(media, "/videobank/videogreetings/thumbs/" + recid + ".jpg");
+    EXPECT_EQ(thumb.status, 200);
+    EXPECT_EQ(thumb.contentType, "image/jpeg");
+    EXPECT_EQ(thumb.body.substr(0, 2), "\xff\xd8");
+
+    // The recipient opens the link twice; the name is shown escaped.
+    const Fetched page = get(site, "/s/?v=abc12345");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("Ann &lt;Admin&gt;"), std::string::npos);
+    EXPECT_EQ(page.body.find("<Admin>"), std::string::npos);
+    EXPECT_NE(page.body.find("src=\"" + media + "/videobank/videogreetings/abc12345.mp4\""),
+        std::string::npos);
+    EXPECT_EQ(get(site, "/s/?v=abc12345").status, 200);
+    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", uid } })["vcount"], "2");
+    // A notice was asked for with the upload: the first view records exactly one.
+    EXPECT_EQ(query(service, "SELECT vid, uid FROM notices"),
+        std::vector<std::string> { "abc12345|" + uid });
+
+    const Answer removed = postForm(site, "/deletevids/?k=9",
+        { { "senderid", uid }, { "recid", recid }, { "videoid", "abc12345" } });
+    EXPECT_EQ(removed.status, 200);
+    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", uid } })["videoids"], "0");
+    EXPECT_EQ(get(media, "/videobank/videogreetings/abc12345.777.flv").status, 404);
+    EXPECT_EQ(get(media, "/videobank/videogreetings/abc12345.mp4").status, 404);
+    EXPECT_EQ(get(media, "/videobank/videogreetings/thumbs/" + recid + ".jpg").status, 404);
+    EXPECT_EQ(get(site, "/s/?v=abc12345").status, 404);
+    EXPECT_TRUE(listFiles(service.dataDir()).empty());
+    EXPECT_TRUE(query(service, "SELECT * FROM notices").empty());
+}
+
+TEST(Journey, ListIsNewestFirstWithParallelFields)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    uploadReady(service, uid, "aaaaaaa1");
+    uploadReady(service, uid, "bbbbbbb2", portraitClip());
+
+    const Answer list = postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } });
+    EXPECT_EQ(list["movieids"], "bbbbbbb2;aaaaaaa1");
+    EXPECT_EQ(list["orients"], "portrait;landscape");
+    EXPECT_EQ(list["thumbsize"], "80x120;160x106");
+    EXPECT_EQ(list["vcount"], "0;0");
+    for (const char* field : { "videoids", "cdates" }) {
+        const std::string items = list[field];
+        EXPECT_EQ(std::count(items.begin(), items.end(), ';'), 1) << field;
+    }
+}
+
+TEST(Journey, EmptyAccountListsZero)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    const Answer list = postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } });
+    EXPECT_EQ(list["resultMsg"], "REQUEST_VALID");
+    EXPECT_EQ(list["videoids"], "0");
+}
+
+TEST(Journey, NoticesAndPublicFlagChangeTheOwnedClip)
+{
+    ServiceProcess service;
+    const std::string site = service.serviceUrl();
+    const std::string uid = signUp(service, "ann@example.com");
+    ASSERT_EQ(upload(service, { "pub12345", uid, "0", "Ann & Bob", tinyClip() }).status, 200);
+    ASSERT_TRUE(waitUntilServed(service, "pub12345"));
+
+    EXPECT_EQ(
+        postQuery(site, "/process/processMakePublic.cfm?vid=pub12345&uid=" + uid + "&makePublic=1"),
+        200);
+    const Fetched home = get(site, "/");
+    EXPECT_NE(home.body.find("/s/?v=pub12345"), std::string::npos);
+    EXPECT_NE(home.body.find("Ann &amp; Bob"), std::string::npos);
+    EXPECT_EQ(
+        postQuery(site, "/process/processMakePublic.cfm?vid=pub12345&uid=" + uid + "&makePublic=0"),
+        200);
+    EXPECT_EQ(get(site, "/").body.find("pub12345"), std::string::npos);
+
+    // Turned on after the upload, the notice still comes with the first view, once.
+    EXPECT_EQ(postQuery(site,
+                  "/process/processSendConfirm.cfm?vid=pub12345&uid=" + uid + "&sendNotice=1"),
+        200);
+    get(site, "/s/?v=pub12345");
+    get(site, "/s/?v=pub12345");
+    EXPECT_EQ(query(service, "SELECT count(*) FROM notices"), std::vector<std::string> { "1" });
+}
+
+TEST(Journey, WebPagesAndAdverts)
+{
+    ServiceProcess service;
+    const std::string site = service.serviceUrl();
+    for (const char* path : { "/", "/?p=3", "/?p=4" }) {
+        const Fetched page = get(site, path);
+        EXPECT_EQ(page.status, 200) << path;
+        EXPECT_EQ(page.contentType, "text/html; charset=utf-8") << path;
+    }
+    EXPECT_NE(get(site, "/?p=3").body.find("Terms of use"), std::string::npos);
+    EXPECT_NE(get(site, "/?p=4").body.find("Password help"), std::string::npos);
+    EXPECT_EQ(get(site, "/?p=9").status, 404);
+
+    const Answer adverts = postForm(site, "/adverts/?k=5", {});
+    const std::string ids = adverts["adslist"];
+    const std::string links = adverts["adsurllist"];
+    ASSERT_EQ(ids, "1,2,3");
+    EXPECT_EQ(links, site + "/," + site + "/?p=3," + site + "/?p=4");
+    for (const char* id : { "1", "2", "3" }) {
+        const Fetched banner = get(site, std::string("/adverts/") + id + ".png");
+        EXPECT_EQ(banner.status, 200);
+        EXPECT_EQ(banner.contentType, "image/png");
+        EXPECT_EQ(banner.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    }
+    EXPECT_EQ(get(site, "/adverts/4.png").status, 404);
+}

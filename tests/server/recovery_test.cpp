@@ -1,0 +1,118 @@
+// A crash at a bad moment, and what a restart makes of the data folder.
+
+#include "support.h"
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+
+using namespace pelumo;
+using namespace pelumo::test;
+
+namespace {
+
+bool waitForTempFile(const std::filesystem::path& dataDir)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!std::filesystem::is_empty(dataDir / "tmp"))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// An upload whose body stops halfway, its connection left open.
+class HalfUpload
+{
+public:
+    HalfUpload(int port, const std::string& uid)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot connect");
+        const std::string boundary = "XyZ";
+        std::string head;
+        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>> {
+                 { "vid", "half1234" }, { "uid", uid }, { "sendNotice", "0" }, { "sndr", "A" } })
+            head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name
+                + "\"\r\n\r\n" + value + "\r\n";
+        head += "--" + boundary
+            + "\r\nContent-Disposition: form-data; name=\"uploadfile\"; filename=\"a.mp4\"\r\n\r\n";
+        const std::string clip = readFile(tinyClip());
+        const std::string request
+            = "POST /videobank/videogreetings/uservideos/uploader.php HTTP/1.1\r\n"
+              "Host: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary="
+            + boundary + "\r\nContent-Length: " + std::to_string(head.size() + clip.size() * 10)
+            + "\r\n\r\n" + head + clip;
+        if (::send(m_fd, request.data(), request.size(), MSG_NOSIGNAL)
+            != static_cast<ssize_t>(request.size()))
+            throw std::runtime_error("cannot send");
+    }
+    ~HalfUpload() { ::close(m_fd); }
+    HalfUpload(const HalfUpload&) = delete;
+    HalfUpload& operator=(const HalfUpload&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+TEST(Recovery, KillDuringUploadLeavesNoTraceAfterRestart)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    uploadReady(service, uid, "kept1234");
+    {
+        HalfUpload half(service.mediaPort(), uid);
+        ASSERT_TRUE(waitForTempFile(service.dataDir()));
+        service.kill9();
+    }
+    service.restart();
+    EXPECT_TRUE(std::filesystem::is_empty(service.dataDir() / "tmp"));
+    EXPECT_EQ(query(service, "SELECT vid, state FROM clips"),
+        std::vector<std::string> { "kept1234|ready" });
+    EXPECT_EQ(get(service.mediaUrl(), "/videobank/videogreetings/kept1234.777.flv").status, 200);
+    // The interrupted video id is free again.
+    EXPECT_EQ(upload(service, { "half1234", uid, "0", "Ann", tinyClip() }).status, 200);
+    EXPECT_TRUE(waitUntilServed(service, "half1234"));
+}
+
+TEST(Recovery, RestartFinishesPendingTranscodesAndSweepsStrayFiles)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    uploadReady(service, uid, "kept1234");
+    service.stop();
+
+    // As a crash would leave them: a recorded upload whose transcode never ran, a half-made
+    // output in tmp/, an upload moved into place but never recorded, and a clip file whose
+    // record was deleted.
+    const auto data = service.dataDir();
+    std::filesystem::copy_file(tinyClip(), data / "originals" / "wait1234.upload");
+    query(data,
+        "INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
+        " duration_ms, orient, thumbsize, send_notice) VALUES (77, 'wait1234', "
+            + uid
+            + ", 'Ann', 1700000000, 'pending', 'copy', 360, 240, 1000, 'landscape', '160x106', 0)");
+    std::ofstream(data / "tmp" / "part-abcdef") << "half";
+    std::filesystem::copy_file(tinyClip(), data / "originals" / "lost1234.upload");
+    std::ofstream(data / "clips" / "gone1234.flv") << "old";
+
+    service.restart();
+    EXPECT_TRUE(waitUntilServed(service, "wait1234"));
+    EXPECT_EQ(get(service.mediaUrl(), "/videobank/videogreetings/thumbs/77.jpg").status, 200);
+    EXPECT_EQ(get(service.mediaUrl(), "/videobank/videogreetings/kept1234.777.flv").status, 200);
+    const auto files = listFiles(data);
+    for (const char* stray : { "tmp/part-abcdef", "originals/lost1234.upload", "clips/gone1234.flv",
+             "originals/wait1234.upload" })
+        EXPECT_EQ(std::count(files.begin(), files.end(), stray), 0) << stray;
+}

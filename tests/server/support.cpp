@@ -1,0 +1,320 @@
+#include "support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sqlite3.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace pelumo::test {
+namespace {
+
+// A folder for this process's fixtures, removed at exit.
+const fs::path& fixtureDir()
+{
+    struct Dir
+    {
+        fs::path path;
+        Dir()
+        {
+            std::string pattern = (fs::temp_directory_path() / "pelumo-fixtures-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw std::runtime_error("cannot make a fixture folder");
+            path = pattern;
+        }
+        ~Dir()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    };
+    static const Dir dir;
+    return dir.path;
+}
+
+} // namespace
+
+int runProgram(std::vector<std::string> args, const fs::path& output)
+{
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(
+            &actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+fs::path makeClip(const std::string& name, std::vector<std::string> encode)
+{
+    const fs::path out = fixtureDir() / name;
+    std::vector<std::string> args = { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i" };
+    args.insert(args.end(), encode.begin(), encode.end());
+    args.push_back(out.string());
+    if (runProgram(args) != 0)
+        throw std::runtime_error("ffmpeg could not make " + name);
+    return out;
+}
+
+std::string percentDecode(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+ServiceProcess::Options withArgs(std::vector<std::string> args)
+{
+    ServiceProcess::Options options;
+    options.extraArgs = std::move(args);
+    return options;
+}
+
+const fs::path& tinyClip()
+{
+    static const fs::path clip = makeClip("tiny.mp4",
+        { "testsrc=size=360x240:rate=15", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v", "libx264",
+            "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    return clip;
+}
+
+const fs::path& portraitClip()
+{
+    static const fs::path clip = makeClip("portrait.mp4",
+        { "testsrc=size=240x360:rate=15", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v", "libx264",
+            "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    return clip;
+}
+
+const fs::path& otherCodecClip()
+{
+    static const fs::path clip = makeClip(
+        "other.avi", { "testsrc=size=320x240:rate=15", "-t", "1", "-c:v", "mpeg4", "-an" });
+    return clip;
+}
+
+const fs::path& notAVideo()
+{
+    static const fs::path file = [] {
+        const fs::path out = fixtureDir() / "notes.mp4";
+        std::ofstream(out) << "These are plain words, not a video.\n";
+        return out;
+    }();
+    return file;
+}
+
+const fs::path& largeFile()
+{
+    static const fs::path file = [] {
+        const fs::path out = fixtureDir() / "large.mp4";
+        std::ofstream(out, std::ios::binary) << readFile(tinyClip()) << std::string(400000, '\0');
+        return out;
+    }();
+    return file;
+}
+
+std::string Answer::operator[](const std::string& name) const
+{
+    const auto found = fields.find(name);
+    return found == fields.end() ? std::string("<absent>") : found->second;
+}
+
+std::map<std::string, std::string> decodeForm(const std::string& body)
+{
+    std::map<std::string, std::string> fields;
+    std::istringstream pairs(body);
+    std::string pair;
+    while (std::getline(pairs, pair, '&')) {
+        const auto equals = pair.find('=');
+        if (equals != std::string::npos)
+            fields[percentDecode(pair.substr(0, equals))] = percentDecode(pair.substr(equals + 1));
+    }
+    return fields;
+}
+
+Answer postForm(const std::string& baseUrl, const std::string& path,
+    const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    httplib::Client client(baseUrl);
+    httplib::Params params;
+    for (const auto& [name, value] : fields)
+        params.emplace(name, value);
+    const auto result = client.Post(path.c_str(), params);
+    Answer answer;
+    if (!result)
+        return answer;
+    answer.status = result->status;
+    answer.body = result->body;
+    if (result->get_header_value("Content-Type") == "application/x-www-form-urlencoded")
+        answer.fields = decodeForm(result->body);
+    return answer;
+}
+
+int postQuery(const std::string& baseUrl, const std::string& pathAndQuery)
+{
+    httplib::Client client(baseUrl);
+    const auto result = client.Post(pathAndQuery.c_str(), "", "application/x-www-form-urlencoded");
+    return result ? result->status : 0;
+}
+
+Fetched get(const std::string& baseUrl, const std::string& path, const httplib::Headers& headers)
+{
+    httplib::Client client(baseUrl);
+    const auto result = client.Get(path.c_str(), headers);
+    if (!result)
+        return {};
+    return { result->status, result->body, result->get_header_value("Content-Type") };
+}
+
+std::string signUp(const ServiceProcess& service, const std::string& email, const std::string& name,
+    const std::string& password)
+{
+    const Answer answer = postForm(service.serviceUrl(), "/signup2/?k=1",
+        { { "username", name }, { "email", email }, { "passwd", password } });
+    if (answer["resultMsg"] != "ACCT_CREATED")
+        throw std::runtime_error("sign-up failed: " + answer.body);
+    return answer["uid"];
+}
+
+Fetched upload(const ServiceProcess& service, const UploadParts& parts)
+{
+    httplib::Client client(service.mediaUrl());
+    client.set_read_timeout(std::chrono::seconds(60));
+    httplib::MultipartFormDataItems items = {
+        { "vid", parts.vid, "", "" },
+        { "uid", parts.uid, "", "" },
+        { "sendNotice", parts.sendNotice, "", "" },
+        { "sndr", parts.sender, "", "" },
+        { "uploadfile", readFile(parts.file), parts.file.filename().string(), "video/mp4" },
+    };
+    const auto result = client.Post("/videobank/videogreetings/uservideos/uploader.php", items);
+    if (!result)
+        return {};
+    return { result->status, result->body, result->get_header_value("Content-Type") };
+}
+
+bool waitUntilServed(
+    const ServiceProcess& service, const std::string& vid, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    httplib::Client client(service.mediaUrl());
+    const std::string path = "/videobank/videogreetings/" + vid + ".777.flv";
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto result = client.Head(path.c_str());
+        if (result && result->status == 200)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string uploadReady(const ServiceProcess& service, const std::string& uid,
+    const std::string& vid, const fs::path& file)
+{
+    const Fetched sent = upload(service, { vid, uid, "0", "Ann", file });
+    if (sent.status != 200)
+        throw std::runtime_error("upload failed: " + std::to_string(sent.status) + " " + sent.body);
+    if (!waitUntilServed(service, vid))
+        throw std::runtime_error("clip never became ready: " + vid);
+    const auto rows = query(service, "SELECT recid FROM clips WHERE vid = '" + vid + "'");
+    return rows.empty() ? std::string() : rows.front();
+}
+
+std::vector<std::string> query(const ServiceProcess& service, const std::string& sql)
+{
+    return query(service.dataDir(), sql);
+}
+
+std::vector<std::string> query(const fs::path& dataDir, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    const fs::path file = dataDir / "pelumo.db";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open the service's database");
+    }
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(db, sqlite3_close);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("bad test query: ") + sqlite3_errmsg(db));
+    std::vector<std::string> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const auto* text = sqlite3_column_text(statement, column);
+            row += (column ? "|" : "")
+                + std::string(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+std::vector<std::string> listFiles(const fs::path& dataDir)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dataDir)) {
+        const std::string name = fs::relative(entry.path(), dataDir).string();
+        if (entry.is_regular_file() && !name.starts_with("pelumo.db"))
+            files.push_back(name);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> streamsOf(const fs::path& file)
+{
+    const fs::path out = fixtureDir() / "streams.txt";
+    std::vector<std::string> streams;
+    if (runProgram({ "ffprobe", "-v", "error", "-show_entries", "stream=codec_type,codec_name",
+                       "-of", "csv=p=0", file.string() },
+            out)
+        != 0)
+        return streams;
+    std::istringstream lines(readFile(out));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto comma = line.find(',');
+        if (comma != std::string::npos)
+            streams.push_back(line.substr(comma + 1) + ":" + line.substr(0, comma));
+    }
+    return streams;
+}
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+} // namespace pelumo::test

@@ -1,0 +1,94 @@
+#pragma once
+
+// Helpers shared by the service tests: fixture clips made by ffmpeg, form requests and
+// answers, uploads, and a look into the data folder's database.
+
+#include "serviceprocess.h"
+
+#include <chrono>
+#include <filesystem>
+#include <httplib.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelumo::test {
+
+// Launch options with extra flags.
+ServiceProcess::Options withArgs(std::vector<std::string> args);
+
+// Clips made once per test process. tinyClip is what the app's recorder makes (H.264/AAC in
+// MP4, landscape); portraitClip is the same upright-tall; otherCodecClip needs re-encoding.
+const std::filesystem::path& tinyClip();
+const std::filesystem::path& portraitClip();
+const std::filesystem::path& otherCodecClip();
+const std::filesystem::path& notAVideo();
+// 400 kB: over the cap of a service started with "--max-upload 200000".
+const std::filesystem::path& largeFile();
+
+// Runs a program without a shell and returns its exit status; stdout goes to output if given.
+int runProgram(std::vector<std::string> args, const std::filesystem::path& output = {});
+
+// A decoded form answer with its HTTP status.
+struct Answer
+{
+    int status = 0;
+    std::map<std::string, std::string> fields;
+    std::string body;
+
+    [[nodiscard]] std::string operator[](const std::string& name) const;
+};
+
+std::map<std::string, std::string> decodeForm(const std::string& body);
+
+Answer postForm(const std::string& baseUrl, const std::string& path,
+    const std::vector<std::pair<std::string, std::string>>& fields);
+// A POST with no body, values in the query (the two notices).
+int postQuery(const std::string& baseUrl, const std::string& pathAndQuery);
+
+struct Fetched
+{
+    int status = 0;
+    std::string body;
+    std::string contentType;
+};
+Fetched get(
+    const std::string& baseUrl, const std::string& path, const httplib::Headers& headers = {});
+
+// Signs up and returns the new user id.
+std::string signUp(const ServiceProcess& service, const std::string& email,
+    const std::string& name = "Ann", const std::string& password = "secret");
+
+struct UploadParts
+{
+    std::string vid;
+    std::string uid;
+    std::string sendNotice = "0";
+    std::string sender = "Ann";
+    std::filesystem::path file;
+};
+// Status and body of the upload.
+Fetched upload(const ServiceProcess& service, const UploadParts& parts);
+
+// Waits (polling, with a deadline) until the clip's FLV is served; false on timeout.
+bool waitUntilServed(const ServiceProcess& service, const std::string& vid,
+    std::chrono::seconds limit = std::chrono::seconds(60));
+
+// Uploads a clip and waits until it is served; returns its record id (from /getvids/).
+std::string uploadReady(const ServiceProcess& service, const std::string& uid,
+    const std::string& vid, const std::filesystem::path& file = tinyClip());
+
+// Rows of a query against the service's database, each row's columns joined by "|".
+std::vector<std::string> query(const ServiceProcess& service, const std::string& sql);
+std::vector<std::string> query(const std::filesystem::path& dataDir, const std::string& sql);
+
+// Every file under the data folder except the database's own, relative, sorted.
+std::vector<std::string> listFiles(const std::filesystem::path& dataDir);
+
+// Runs ffprobe on a file and returns "codec_type:codec_name" for each stream.
+std::vector<std::string> streamsOf(const std::filesystem::path& file);
+
+std::string readFile(const std::filesystem::path& file);
+
+} // namespace pelumo::test

@@ -1,0 +1,97 @@
+// What the transcode pool makes of uploads, and uploads arriving together.
+
+#include "support.h"
+
+#include <future>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace pelumo;
+using namespace pelumo::test;
+
+namespace {
+
+std::vector<std::string> servedStreams(
+    const ServiceProcess& service, const std::string& path, const std::string& name)
+{
+    const Fetched file = get(service.mediaUrl(), path);
+    const auto local = service.dataDir() / "tmp" / name;
+    std::ofstream(local, std::ios::binary) << file.body;
+    auto streams = streamsOf(local);
+    std::filesystem::remove(local);
+    return streams;
+}
+
+} // namespace
+
+TEST(Transcode, AppClipsAreCopiedAsTheyAre)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    uploadReady(service, uid, "copy1234");
+    EXPECT_EQ(
+        query(service, "SELECT plan, state FROM clips"), std::vector<std::string> { "copy|ready" });
+    const std::vector<std::string> both = { "video:h264", "audio:aac" };
+    EXPECT_EQ(servedStreams(service, "/videobank/videogreetings/copy1234.777.flv", "a.flv"), both);
+    EXPECT_EQ(servedStreams(service, "/videobank/videogreetings/copy1234.mp4", "a.mp4"), both);
+    // The original goes once the playable files exist.
+    EXPECT_FALSE(std::filesystem::exists(service.dataDir() / "originals" / "copy1234.upload"));
+}
+
+TEST(Transcode, OtherCodecsAreEncodedToH264)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    uploadReady(service, uid, "enc12345", otherCodecClip());
+    EXPECT_EQ(query(service, "SELECT plan, state FROM clips"),
+        std::vector<std::string> { "encode|ready" });
+    EXPECT_EQ(servedStreams(service, "/videobank/videogreetings/enc12345.777.flv", "b.flv"),
+        std::vector<std::string> { "video:h264" });
+}
+
+TEST(Transcode, FiftyParallelUploadsAllLand)
+{
+    ServiceProcess service { withArgs({ "--transcode-workers", "4" }) };
+    const std::string uid = signUp(service, "ann@example.com");
+    std::vector<std::future<int>> uploads;
+    std::vector<std::string> vids;
+    for (int i = 0; i < 50; ++i) {
+        vids.push_back("par" + std::to_string(10000 + i));
+        uploads.push_back(std::async(std::launch::async, [&service, &uid, vid = vids.back()] {
+            return upload(service, { vid, uid, "0", "Ann", tinyClip() }).status;
+        }));
+    }
+    for (auto& result : uploads)
+        EXPECT_EQ(result.get(), 200);
+    for (const auto& vid : vids)
+        EXPECT_TRUE(waitUntilServed(service, vid)) << vid;
+    const auto records = query(service, "SELECT recid, vid, state FROM clips");
+    std::set<std::string> recids, seen;
+    for (const auto& row : records) {
+        recids.insert(row.substr(0, row.find('|')));
+        seen.insert(row.substr(row.find('|') + 1));
+    }
+    EXPECT_EQ(records.size(), 50u);
+    EXPECT_EQ(recids.size(), 50u);
+    for (const auto& vid : vids)
+        EXPECT_TRUE(seen.contains(vid + "|ready")) << vid;
+}
+
+TEST(Transcode, RacingUploadsOfOneVideoIdLeaveOneRecord)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    std::vector<std::future<int>> uploads;
+    for (int i = 0; i < 8; ++i) {
+        uploads.push_back(std::async(std::launch::async, [&service, &uid] {
+            return upload(service, { "same1234", uid, "0", "Ann", tinyClip() }).status;
+        }));
+    }
+    std::multiset<int> statuses;
+    for (auto& result : uploads)
+        statuses.insert(result.get());
+    EXPECT_EQ(statuses.count(200), 1u);
+    EXPECT_EQ(statuses.count(409), 7u);
+    EXPECT_TRUE(waitUntilServed(service, "same1234"));
+    EXPECT_EQ(query(service, "SELECT count(*) FROM clips"), std::vector<std::string> { "1" });
+}

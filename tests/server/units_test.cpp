@@ -1,0 +1,130 @@
+// The service's pure rules, where a table shows more than a round trip could.
+
+#include "forms.h"
+#include "loginthrottle.h"
+#include "pacifictime.h"
+#include "probe.h"
+#include "validation.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelumo;
+
+TEST(PacificTime, FollowsDaylightSavingEdges)
+{
+    struct Row
+    {
+        std::int64_t utc;
+        const char* shown;
+    };
+    const Row rows[] = {
+        { 1736942400, "Jan 15, 2025 4:00 AM" }, // 12:00 UTC in winter: UTC-8
+        { 1741514399, "Mar 9, 2025 1:59 AM" }, // 09:59:59 UTC, last second of standard time
+        { 1741514400, "Mar 9, 2025 3:00 AM" }, // 10:00 UTC: clocks jump to 3:00 PDT
+        { 1762073999, "Nov 2, 2025 1:59 AM" }, // 08:59:59 UTC, still PDT
+        { 1762074000, "Nov 2, 2025 1:00 AM" }, // 09:00 UTC: back to 1:00 PST
+        { 1767225600, "Dec 31, 2025 4:00 PM" }, // New Year in UTC is still the old year here
+        { 1750003200, "Jun 15, 2025 9:00 AM" }, // 16:00 UTC in summer: UTC-7
+        { 1750032000, "Jun 15, 2025 5:00 PM" },
+        { 1749970800, "Jun 15, 2025 12:00 AM" }, // midnight is 12 AM
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(pacificDisplayTime(row.utc), row.shown) << row.utc;
+}
+
+TEST(AddressTest, MatchesTheAppsRule)
+{
+    struct Row
+    {
+        const char* text;
+        bool valid;
+    };
+    const Row rows[] = {
+        { "ann@example.com", true },
+        { "a.b-c_d@mail.example.co.uk", true },
+        { "ann@example.museum", true }, // not anchored: "muse" is enough
+        { "say hi to ann@example.com now", true },
+        { "ann@example.c", false },
+        { "ann@localhost", false },
+        { "ann@@example.com", false },
+        { "jos\xc3\xa9@example.com", false },
+        { "@example.com", false },
+        { "ann@.com", false },
+        { "ann@exa mple.com", false },
+        { "    ", false },
+        { "ann@a.b.cd", true },
+        { "ann@a..cd", false },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(isEmailAddress(row.text), row.valid) << row.text;
+}
+
+TEST(Ids, OnlyCanonicalPositive31BitDecimals)
+{
+    EXPECT_EQ(parseId("1"), 1);
+    EXPECT_EQ(parseId("2147483647"), 2147483647);
+    for (const char* bad :
+        { "", "0", "007", "-1", "+1", "2147483648", "99999999999", "1e3", " 1", "1 ", "0x10" })
+        EXPECT_FALSE(parseId(bad)) << bad;
+    EXPECT_TRUE(isVideoId("0a1b2c3d"));
+    for (const char* bad :
+        { "0a1b2c3", "0a1b2c3d4", "0A1B2C3D", "../../x1", "abc%2e12", "abcd 123" })
+        EXPECT_FALSE(isVideoId(bad)) << bad;
+}
+
+TEST(Text, Utf8LengthsAndPasswords)
+{
+    EXPECT_EQ(utf8Length("äöüß"), 4u);
+    EXPECT_EQ(utf8Length("\xf0\x9f\x8e\xa5"), 1u);
+    for (const char* bad : { "\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x82" })
+        EXPECT_FALSE(utf8Length(bad)) << static_cast<int>(static_cast<unsigned char>(bad[0]));
+    EXPECT_TRUE(isSignupPassword("äöüß"));
+    EXPECT_FALSE(isSignupPassword("äöü"));
+    EXPECT_TRUE(isLoginPassword("x"));
+}
+
+TEST(FormAnswer, EncodesSoThatPlusNeverStandsForSpace)
+{
+    EXPECT_EQ(FormAnswer().add("username", "Ann + Bob").add("x", "a&b=c;d").text(),
+        "username=Ann%20%2B%20Bob&x=a%26b%3Dc%3Bd");
+    EXPECT_EQ(htmlEscape("<a href=\"x\">'&'</a>"),
+        "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+}
+
+TEST(Probe, ReadsStreamsAndTurnsRotatedSizes)
+{
+    const auto info = parseProbe("stream|codec_name=h264|codec_type=video|width=640|height=360|"
+                                 "pix_fmt=yuv420p|side_data|rotation=-90\n\n"
+                                 "stream|codec_name=aac|codec_type=audio\n"
+                                 "format|format_name=mov,mp4|duration=2.5\n");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->rotation, 270);
+    EXPECT_EQ(info->shownWidth(), 360);
+    EXPECT_EQ(info->shownHeight(), 640);
+    EXPECT_FALSE(info->fitsAsIs()); // FLV cannot carry the rotation
+    EXPECT_FALSE(parseProbe("stream|codec_name=aac|codec_type=audio\nformat|duration=1\n"));
+    EXPECT_FALSE(parseProbe("stream|codec_name=h264|codec_type=video|width=640|height=360\n"
+                            "format|duration=N/A\n"));
+    EXPECT_EQ(thumbnailSize(360, 240).width, 160);
+    EXPECT_EQ(thumbnailSize(240, 360).height, 120);
+    EXPECT_EQ(thumbnailSize(4000, 10).height, 2);
+}
+
+TEST(LoginThrottle, WaitDoublesAfterFreeFailuresAndSuccessClearsIt)
+{
+    LoginThrottle throttle;
+    const auto start = LoginThrottle::Clock::now();
+    for (int i = 0; i < LoginThrottle::freeFailures - 1; ++i) {
+        throttle.failed("Ann@x.com", start);
+        EXPECT_TRUE(throttle.mayTry("ann@x.com", start));
+    }
+    throttle.failed("ann@x.com", start);
+    EXPECT_FALSE(throttle.mayTry("ANN@x.com", start));
+    EXPECT_TRUE(throttle.mayTry("ann@x.com", start + std::chrono::seconds(1)));
+    throttle.failed("ann@x.com", start + std::chrono::seconds(1));
+    EXPECT_FALSE(throttle.mayTry("ann@x.com", start + std::chrono::milliseconds(2999)));
+    EXPECT_TRUE(throttle.mayTry("ann@x.com", start + std::chrono::seconds(3)));
+    EXPECT_TRUE(throttle.mayTry("bob@x.com", start));
+    throttle.succeeded("ann@x.com");
+    EXPECT_TRUE(throttle.mayTry("ann@x.com", start));
+}
