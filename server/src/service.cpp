@@ -5,6 +5,8 @@
 #include "taskqueue.h"
 
 #include <chrono>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <set>
 #include <sys/socket.h>
 
@@ -53,10 +55,12 @@ void Service::configure(httplib::Server& server, int workers, std::size_t maxBod
     server.set_keep_alive_max_count(100);
     server.set_keep_alive_timeout(5);
     // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, which would let a second
-    // instance share a busy port and take half of its connections.
+    // instance share a busy port and take half of its connections. TCP_NODELAY (inherited by
+    // accepted sockets) keeps small answers from waiting on delayed ACKs.
     server.set_socket_options([](socket_t sock) {
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     server.set_default_headers({ { "X-Content-Type-Options", "nosniff" } });
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
