@@ -110,18 +110,19 @@ bool ClipStore::hasVideo(const std::string& vid)
 
 std::optional<Clip> ClipStore::byVideo(const std::string& vid)
 {
-    auto db = m_database.acquire();
-    auto row = db->prepare(select("WHERE vid = ?"));
-    if (!row.bind(vid).step())
-        return std::nullopt;
-    return readClip(row);
+    return first("WHERE vid = ?", vid);
 }
 
 std::optional<Clip> ClipStore::byRecord(std::int32_t recid)
 {
+    return first("WHERE recid = ?", recid);
+}
+
+template <typename Key> std::optional<Clip> ClipStore::first(const char* where, const Key& key)
+{
     auto db = m_database.acquire();
-    auto row = db->prepare(select("WHERE recid = ?"));
-    if (!row.bind(recid).step())
+    auto row = db->prepare(select(where));
+    if (!row.bind(key).step())
         return std::nullopt;
     return readClip(row);
 }

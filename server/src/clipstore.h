@@ -9,39 +9,30 @@
 
 namespace pelumo {
 
-// What a clip's record holds. A record exists only once its original file is in place;
-// "pending" clips wait for their transcode, "failed" ones could not be made playable.
-struct Clip
-{
-    std::int32_t recid = 0;
-    std::string vid;
-    std::int32_t uid = 0;
-    std::string sender;
-    std::int64_t created = 0;
-    std::string state;
-    std::string plan;
-    int width = 0;
-    int height = 0;
-    std::int64_t durationMs = 0;
-    std::string orient;
-    std::string thumbsize;
-    std::int64_t views = 0;
-    bool sendNotice = false;
-    bool isPublic = false;
-};
-
+// What an upload brings to its clip's record.
 struct NewClip
 {
     std::string vid;
     std::int32_t uid = 0;
     std::string sender;
     bool sendNotice = false;
-    std::string plan;
-    int width = 0;
+    std::string plan; // "copy" or "encode"
+    int width = 0; // as shown, after rotation
     int height = 0;
     std::int64_t durationMs = 0;
     std::string orient;
     std::string thumbsize;
+};
+
+// A clip's record. It exists only once its original file is in place; "pending" clips wait
+// for their transcode, "failed" ones could not be made playable, "ready" ones are served.
+struct Clip : NewClip
+{
+    std::int32_t recid = 0;
+    std::int64_t created = 0;
+    std::string state;
+    std::int64_t views = 0;
+    bool isPublic = false;
 };
 
 // A view counted on the viewer page.
@@ -81,6 +72,8 @@ public:
     [[nodiscard]] std::optional<View> countView(const std::string& vid);
 
 private:
+    template <typename Key> std::optional<Clip> first(const char* where, const Key& key);
+
     Database& m_database;
 };
 

@@ -9,35 +9,6 @@
 #include "validation.h"
 
 namespace pelumo {
-namespace {
-
-struct FlagChange
-{
-    std::int32_t uid;
-    std::string vid;
-    bool on;
-};
-
-// The values of a notice: vid, uid and a 0/1 flag, all from the query.
-std::optional<FlagChange> flagChange(const httplib::Request& req, const std::string& flagName)
-{
-    const auto vid = singleParam(req, "vid");
-    const auto uid = parseId(singleParam(req, "uid").value_or(""));
-    const auto on = parseFlag(singleParam(req, flagName).value_or(""));
-    if (!vid || !isVideoId(*vid) || !uid || !on)
-        return std::nullopt;
-    return FlagChange { *uid, *vid, *on };
-}
-
-void answerFlag(httplib::Response& res, bool changed)
-{
-    if (changed)
-        sendForm(res, FormAnswer().add("resultMsg", "UPDATE_VALID"));
-    else
-        sendText(res, 404, "no such clip of this user");
-}
-
-} // namespace
 
 LibraryApi::LibraryApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files)
     : m_accounts(accounts)
@@ -105,22 +76,28 @@ void LibraryApi::remove(const httplib::Request& req, httplib::Response& res)
 
 void LibraryApi::sendNotice(const httplib::Request& req, httplib::Response& res)
 {
-    const auto change = flagChange(req, "sendNotice");
-    if (!change) {
-        sendText(res, 400, "notice refused: malformed values");
-        return;
-    }
-    answerFlag(res, m_clips.setSendNotice(change->uid, change->vid, change->on));
+    changeFlag(req, res, "sendNotice", &ClipStore::setSendNotice);
 }
 
 void LibraryApi::makePublic(const httplib::Request& req, httplib::Response& res)
 {
-    const auto change = flagChange(req, "makePublic");
-    if (!change) {
+    changeFlag(req, res, "makePublic", &ClipStore::setPublic);
+}
+
+void LibraryApi::changeFlag(
+    const httplib::Request& req, httplib::Response& res, const std::string& flagName, Setter setter)
+{
+    const auto vid = singleParam(req, "vid");
+    const auto uid = parseId(singleParam(req, "uid").value_or(""));
+    const auto on = parseFlag(singleParam(req, flagName).value_or(""));
+    if (!vid || !isVideoId(*vid) || !uid || !on) {
         sendText(res, 400, "notice refused: malformed values");
         return;
     }
-    answerFlag(res, m_clips.setPublic(change->uid, change->vid, change->on));
+    if ((m_clips.*setter)(*uid, *vid, *on))
+        sendForm(res, FormAnswer().add("resultMsg", "UPDATE_VALID"));
+    else
+        sendText(res, 404, "no such clip of this user");
 }
 
 } // namespace pelumo

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <httplib.h>
+#include <string>
 
 namespace pelumo {
 
@@ -21,6 +23,10 @@ public:
     void makePublic(const httplib::Request& req, httplib::Response& res);
 
 private:
+    using Setter = bool (ClipStore::*)(std::int32_t, const std::string&, bool);
+    void changeFlag(const httplib::Request& req, httplib::Response& res,
+        const std::string& flagName, Setter setter);
+
     AccountStore& m_accounts;
     ClipStore& m_clips;
     MediaFiles& m_files;

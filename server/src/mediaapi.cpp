@@ -94,27 +94,27 @@ MediaApi::MediaApi(ClipStore& clips, MediaFiles& files)
 void MediaApi::thumbnail(const httplib::Request& req, httplib::Response& res)
 {
     const auto recid = parseId(req.matches[1].str());
-    const auto clip = readyClip(recid ? m_clips.byRecord(*recid) : std::nullopt);
-    if (clip)
-        serveFile(req, res, m_files.thumbnail(clip->vid), "image/jpeg");
-    else
-        notFound(res);
+    serve(req, res, readyClip(recid ? m_clips.byRecord(*recid) : std::nullopt),
+        &MediaFiles::thumbnail, "image/jpeg");
 }
 
 void MediaApi::flv(const httplib::Request& req, httplib::Response& res)
 {
-    const auto clip = readyClip(m_clips.byVideo(req.matches[1].str()));
-    if (clip)
-        serveFile(req, res, m_files.flv(clip->vid), "video/x-flv");
-    else
-        notFound(res);
+    serve(req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::flv,
+        "video/x-flv");
 }
 
 void MediaApi::mp4(const httplib::Request& req, httplib::Response& res)
 {
-    const auto clip = readyClip(m_clips.byVideo(req.matches[1].str()));
+    serve(
+        req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::mp4, "video/mp4");
+}
+
+void MediaApi::serve(const httplib::Request& req, httplib::Response& res,
+    const std::optional<Clip>& clip, FileOf fileOf, const char* type)
+{
     if (clip)
-        serveFile(req, res, m_files.mp4(clip->vid), "video/mp4");
+        serveFile(req, res, (m_files.*fileOf)(clip->vid), type);
     else
         notFound(res);
 }
