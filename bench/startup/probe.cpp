@@ -19,7 +19,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstring>
 
@@ -27,14 +26,15 @@ namespace {
 
 void exitAfterFrame(QQuickWindow* window, const QElapsedTimer& clock, std::function<bool()> ready)
 {
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&clock, ready, done = false]() mutable {
-        if (done || !ready())
-            return;
-        done = true;
-        std::printf("first frame after %lld ms\n", static_cast<long long>(clock.elapsed()));
-        std::fflush(stdout);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    });
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&clock, ready, done = false]() mutable {
+            if (done || !ready())
+                return;
+            done = true;
+            std::printf("first frame after %lld ms\n", static_cast<long long>(clock.elapsed()));
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        });
 }
 
 } // namespace
@@ -50,8 +50,8 @@ int main(int argc, char* argv[])
         QQmlApplicationEngine engine;
         engine.loadData("import QtQuick\nWindow { width: 480; height: 800; visible: true; "
                         "Text { text: \"Pelumo\" } }");
-        exitAfterFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().first()), clock,
-            [] { return true; });
+        exitAfterFrame(
+            qobject_cast<QQuickWindow*>(engine.rootObjects().first()), clock, [] { return true; });
         return QGuiApplication::exec();
     }
 
@@ -61,10 +61,10 @@ int main(int argc, char* argv[])
     QNetworkAccessManager network;
     const ServiceClient service(network, Addresses::fromBuild());
     Store store(folders.privateStorage());
-    Shell shell({store, service, appEvents, browser});
+    Shell shell({ store, service, appEvents, browser });
     shell.start();
     QQmlApplicationEngine engine; // goes before the shell: nothing shown outlives its screen
-    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)}});
+    engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) } });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
     exitAfterFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().first()), clock, [&shell] {
         const auto* home = qobject_cast<HomeScreen*>(shell.screen());

@@ -1,25 +1,172 @@
 #include "account/signupscreen.h"
 
-#include "controls/control.h"
+#include "account/emailaddress.h"
+#include "account/formlayout.h"
+#include "account/formtexts.h"
+#include "controls/appstate.h"
 #include "controls/navigator.h"
+#include "platform/browser.h"
+#include "service/int32.h"
+#include "service/serviceclient.h"
+#include "store/settingsstore.h"
 
-SignupScreen::SignupScreen(Navigator& navigator, QObject* parent)
+#include <QTimer>
+
+SignupScreen::SignupScreen(Navigator& navigator, AppState& state, Store& store,
+    const ServiceClient& service, Browser& browser, QObject* parent)
     : Screen(QStringLiteral("SignupScreen"), parent)
+    , email_txt(make<TextInput>(QStringLiteral("email_txt")))
+    , username_txt(make<TextInput>(QStringLiteral("username_txt")))
+    , passwd_txt(make<TextInput>(QStringLiteral("passwd_txt"), true))
+    , btn_signupSignup(make(QStringLiteral("btn_signupSignup")))
     , btn_SignupBack(make(QStringLiteral("btn_SignupBack")))
+    , htm_signupAgree(make<RichText>(QStringLiteral("htm_signupAgree")))
+    , statusBg_signup(make(QStringLiteral("statusBg_signup")))
+    , preloader2(make(QStringLiteral("preloader2")))
+    , txt_mc2(make(QStringLiteral("txt_mc2")))
+    , txt_signing_up(make(QStringLiteral("txt_signing_up")))
+    , msg_signupError6a(make(QStringLiteral("msg_signupError6a")))
+    , msg_signupError1(make(QStringLiteral("msg_signupError1")))
+    , msg_signupError2a(make(QStringLiteral("msg_signupError2a")))
+    , msg_signupError5a(make(QStringLiteral("msg_signupError5a")))
+    , msg_signupError3(make(QStringLiteral("msg_signupError3")))
+    , msg_signupError4a(make(QStringLiteral("msg_signupError4a")))
+    , msg_signupUnreachable(make(QStringLiteral("msg_signupUnreachable")))
+    , btn_signupOK(make(QStringLiteral("btn_signupOK")))
     , m_navigator(navigator)
+    , m_state(state)
+    , m_service(service)
+    , m_settings(std::make_unique<SettingsStore>(store))
+    , m_popup(statusBg_signup, preloader2, txt_signing_up,
+          { msg_signupError6a, msg_signupError1, msg_signupError2a, msg_signupError5a,
+              msg_signupError3, msg_signupError4a, msg_signupUnreachable },
+          btn_signupOK, btn_signupSignup)
 {
+    btn_signupSignup->setText(QStringLiteral("Sign up"));
     btn_SignupBack->setText(QStringLiteral("Back"));
-    btn_SignupBack->moveTo(20, 20);
+    btn_signupOK->setText(QStringLiteral("OK"));
+    txt_signing_up->setText(QStringLiteral("Creating account..."));
+    msg_signupError6a->setText(QStringLiteral("Enter email address"));
+    msg_signupError1->setText(QStringLiteral("Enter valid email address"));
+    msg_signupError2a->setText(QStringLiteral("Enter username"));
+    msg_signupError5a->setText(QStringLiteral("Enter password"));
+    msg_signupError3->setText(QStringLiteral("Minimum 4 characters"));
+    msg_signupError4a->setText(QStringLiteral("Email already in use"));
+    msg_signupUnreachable->setText(FormTexts::Unreachable);
+
+    btn_SignupBack->moveTo(FormLayout::BackX, FormLayout::BackY);
+    email_txt->moveTo(FormLayout::FieldX, 170);
+    username_txt->moveTo(FormLayout::FieldX, 272);
+    passwd_txt->moveTo(FormLayout::FieldX, 374);
+    btn_signupSignup->moveTo(FormLayout::ActionX, 494);
+    htm_signupAgree->moveTo(FormLayout::FieldX, 610);
+    FormLayout::placePopup(statusBg_signup, preloader2, txt_signing_up, btn_signupOK,
+        { msg_signupError6a, msg_signupError1, msg_signupError2a, msg_signupError5a,
+            msg_signupError3, msg_signupError4a, msg_signupUnreachable });
+
+    htm_signupAgree->setLinkHandler([&browser](const QUrl& url) { browser.open(url); });
+    htm_signupAgree->setText(FormTexts::signupAgree(service.addresses().webSiteBaseUrl));
+
+    m_handlers.add(QStringLiteral("processNewUser"), [this] { processNewUser(); });
+    m_handlers.add(QStringLiteral("onButtonClickOK2"), [this] { onButtonClickOK2(); });
     m_handlers.add(QStringLiteral("onButtonClickGoBack2"), [this] { onButtonClickGoBack2(); });
 }
 
+SignupScreen::~SignupScreen() = default;
+
 void SignupScreen::enter()
 {
-    btn_SignupBack->show();
+    m_popup.reset();
+    btn_signupOK->wire(QStringLiteral("onButtonClickOK2"));
     btn_SignupBack->wire(QStringLiteral("onButtonClickGoBack2"));
+    btn_signupSignup->wire(QStringLiteral("processNewUser"));
+    for (auto* input : { email_txt, username_txt, passwd_txt })
+        input->setEnabled(true);
+    resetTextFields1();
+    htm_signupAgree->show();
+}
+
+void SignupScreen::resetTextFields1()
+{
+    for (auto* input : { email_txt, username_txt, passwd_txt })
+        input->setText({});
+}
+
+void SignupScreen::processNewUser()
+{
+    const QString email = email_txt->text();
+    const QString password = passwd_txt->text();
+    if (email.isEmpty())
+        return m_popup.showMessage(msg_signupError6a);
+    if (!validateEmail(email))
+        return m_popup.showMessage(msg_signupError1);
+    if (username_txt->text().isEmpty())
+        return m_popup.showMessage(msg_signupError2a);
+    if (password.isEmpty())
+        return m_popup.showMessage(msg_signupError5a);
+    if (password.size() < 4)
+        return m_popup.showMessage(msg_signupError3);
+
+    m_popup.showBusy();
+    handlerFunction();
+    m_service.send({ QStringLiteral("/signup2/"),
+        { { QStringLiteral("username"), username_txt->text() }, { QStringLiteral("email"), email },
+            { QStringLiteral("passwd"), password } },
+        this, [this](const FormAnswer& answer) { serverFeedback(answer); }, {},
+        [this] { m_popup.showMessage(msg_signupUnreachable); } });
+}
+
+void SignupScreen::serverFeedback(const FormAnswer& answer)
+{
+    const auto result = answer.value(QStringLiteral("resultMsg"));
+    const QString uid = answer.text(QStringLiteral("uid"));
+    if (result == QStringLiteral("ACCT_CREATED") && !uid.isEmpty()) {
+        m_state.setThisSenderUID(uid);
+        m_settings->deleteAllSettings();
+        m_settings->insertSetting(QStringLiteral("uid"), uid);
+        m_settings->insertSetting(
+            QStringLiteral("rectime"), answer.text(QStringLiteral("rectime")));
+        m_settings->insertSetting(
+            QStringLiteral("viewerpage"), answer.text(QStringLiteral("viewerpage")));
+        m_settings->insertSetting(QStringLiteral("username"), username_txt->text());
+        m_settings->insertSetting(QStringLiteral("email"), email_txt->text());
+        QTimer::singleShot(500, this, [this] { onSelectedUID1bb(); });
+    } else if (result == QStringLiteral("ACCT_EXISTS")) {
+        m_popup.showMessage(msg_signupError4a);
+        email_txt->setFocused(true);
+    } else {
+        m_popup.showMessage(msg_signupUnreachable);
+    }
+}
+
+void SignupScreen::onSelectedUID1bb()
+{
+    // The account is stored by now; whatever the check gives, the MainScreen opens,
+    // as start-up does when the service cannot be reached.
+    m_service.send({ QStringLiteral("/chk2/"),
+        { { QStringLiteral("uid"), toInt32Text(m_state.thisSenderUID()) } }, this,
+        [this](const FormAnswer&) { serverFeedback9bb(); }, {}, [this] { serverFeedback9bb(); } });
+}
+
+void SignupScreen::serverFeedback9bb()
+{
+    handlerFunction();
+    m_popup.reset();
+    m_navigator.goTo(ScreenId::Main);
+}
+
+void SignupScreen::onButtonClickOK2()
+{
+    m_popup.close();
 }
 
 void SignupScreen::onButtonClickGoBack2()
 {
     m_navigator.goTo(ScreenId::Home);
+}
+
+void SignupScreen::handlerFunction()
+{
+    for (auto* input : { email_txt, username_txt, passwd_txt })
+        input->setFocused(false);
 }

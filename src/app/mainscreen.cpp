@@ -50,7 +50,6 @@ void MainScreen::initData()
             m_viewerpage = *page;
             emit stateChanged();
         }
-        emit accountLoaded();
     });
 }
 

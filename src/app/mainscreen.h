@@ -31,8 +31,6 @@ public:
 
 signals:
     void stateChanged();
-    // The three account loads of entry have all been applied.
-    void accountLoaded();
 
 private:
     void initData();

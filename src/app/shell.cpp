@@ -62,9 +62,9 @@ std::unique_ptr<Screen> Shell::build(ScreenId id)
     case ScreenId::Home:
         return std::make_unique<HomeScreen>(*this, m_state, s.store, s.service);
     case ScreenId::Login:
-        return std::make_unique<LoginScreen>(*this);
+        return std::make_unique<LoginScreen>(*this, m_state, s.store, s.service, s.browser);
     case ScreenId::Signup:
-        return std::make_unique<SignupScreen>(*this);
+        return std::make_unique<SignupScreen>(*this, m_state, s.store, s.service, s.browser);
     case ScreenId::Main:
         return std::make_unique<MainScreen>(m_state, s.store, s.service.addresses(), s.appEvents);
     }

@@ -1,8 +1,15 @@
 #include "controls/richtext.h"
 
+#include <QTextDocumentFragment>
+
 RichText::RichText(const QString& name, const Handlers& handlers, QObject* parent)
     : Control(name, handlers, parent)
 { }
+
+QString RichText::plainText() const
+{
+    return QTextDocumentFragment::fromHtml(text()).toPlainText();
+}
 
 void RichText::setLinkHandler(LinkHandler handler)
 {

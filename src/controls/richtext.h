@@ -10,11 +10,15 @@
 class RichText : public Control
 {
     Q_OBJECT
+    Q_PROPERTY(QString plainText READ plainText NOTIFY textChanged)
 
 public:
     using LinkHandler = std::function<void(const QUrl&)>;
 
     RichText(const QString& name, const Handlers& handlers, QObject* parent);
+
+    // The text without its markup, as a screen reader reads it.
+    [[nodiscard]] QString plainText() const;
 
     void setLinkHandler(LinkHandler handler);
     Q_INVOKABLE void openLink(const QString& url);

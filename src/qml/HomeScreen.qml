@@ -5,6 +5,7 @@ Item {
     id: root
 
     required property QtObject screen
+    property QtObject appState
 
     objectName: "HomeScreen"
 

@@ -38,7 +38,8 @@ Window {
         if (shell.screenName === "")
             screenLoader.source = ""
         else
-            screenLoader.setSource(shell.screenName + ".qml", { "screen": shell.screen })
+            screenLoader.setSource(shell.screenName + ".qml",
+                                  { "screen": shell.screen, "appState": shell.state })
     }
 
     Connections {

@@ -4,6 +4,7 @@ Item {
     id: root
 
     required property QtObject screen
+    property QtObject appState
 
     objectName: "MainScreen"
 

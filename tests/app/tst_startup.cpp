@@ -4,8 +4,7 @@
 #include "service/serviceclient.h"
 #include "store/settingsstore.h"
 #include "store/store.h"
-#include "support/fakeplatform.h"
-#include "support/loopbackserver.h"
+#include "support/appfixture.h"
 
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
@@ -16,68 +15,9 @@
 #include <QWindow>
 #include <optional>
 
-using Rows = QList<std::pair<QString, QString>>;
 Q_DECLARE_METATYPE(LoopbackServer::Reply)
 
 namespace {
-
-// The whole app core against a loopback service and a store in a temp folder.
-struct App
-{
-    // `refused`: the service address is a port where nothing listens.
-    explicit App(int timeoutMs = 5000, bool refused = false)
-        : store(folders.privateStorage())
-        , service(network,
-              { refused ? QStringLiteral("http://127.0.0.1:%1").arg(LoopbackServer::closedPort())
-                        : server.baseUrl(),
-                  QStringLiteral("127.0.0.1"), 81, server.baseUrl(), timeoutMs })
-        , shell({ store, service, appEvents, browser })
-    { }
-
-    // Appends settings rows before start-up runs; the store's FIFO orders them first.
-    void seed(const Rows& rows)
-    {
-        store.openStore(&shell, [](const StoreResult&) {});
-        SettingsStore settings(store);
-        for (const auto& [key, value] : rows)
-            settings.insertSetting(key, value);
-    }
-
-    Rows settingsOnDisk()
-    {
-        // Issue a read through the store first, so every earlier write has landed.
-        bool flushed = false;
-        store.exec(
-            QStringLiteral("SELECT 1"), {}, &shell, [&](const StoreResult&) { flushed = true; });
-        if (!QTest::qWaitFor([&] { return flushed; }, 5000))
-            return { { QStringLiteral("<store did not answer>"), {} } };
-        Rows rows;
-        {
-            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(store.filePath());
-            if (db.open()) {
-                QSqlQuery q(
-                    QStringLiteral("SELECT keyName, keyValue FROM settings ORDER BY id"), db);
-                while (q.next())
-                    rows.append({ q.value(0).toString(), q.value(1).toString() });
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-        return rows;
-    }
-
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(shell.screen()); }
-    MainScreen* main() const { return qobject_cast<MainScreen*>(shell.screen()); }
-
-    TempFolders folders;
-    LoopbackServer server;
-    QNetworkAccessManager network;
-    Store store;
-    ServiceClient service;
-    FakeAppEvents appEvents;
-    RecordingBrowser browser;
-    Shell shell;
-};
 
 const Rows StoredAccount { { QStringLiteral("uid"), QStringLiteral("123456") },
     { QStringLiteral("username"), QStringLiteral("ann") },
@@ -94,14 +34,14 @@ class TestStartup : public QObject
 private slots:
     void emptyStoreOffersBothButtonsAndSendsNothing()
     {
-        App app;
+        AppFixture app;
         app.shell.start();
         QCOMPARE(app.shell.screenName(), QStringLiteral("HomeScreen"));
-        QVERIFY(!app.home()->btn_homeLogin->shown());
-        QTRY_VERIFY(app.home()->btn_homeLogin->shown());
-        QVERIFY(app.home()->btn_homeSignup->shown());
-        QVERIFY(app.home()->btn_homeLogin->wired());
-        QVERIFY(!app.home()->msg_storeError->shown());
+        QVERIFY(!app.screen<HomeScreen>()->btn_homeLogin->shown());
+        QTRY_VERIFY(app.screen<HomeScreen>()->btn_homeLogin->shown());
+        QVERIFY(app.screen<HomeScreen>()->btn_homeSignup->shown());
+        QVERIFY(app.screen<HomeScreen>()->btn_homeLogin->wired());
+        QVERIFY(!app.screen<HomeScreen>()->msg_storeError->shown());
         QCOMPARE(app.shell.state()->thisSenderName(), QStringLiteral("a friend"));
         QVERIFY(app.settingsOnDisk().isEmpty());
         QVERIFY(app.server.requests().isEmpty());
@@ -109,7 +49,7 @@ private slots:
 
     void validAccountAppendsRecTimeThenViewerpage()
     {
-        App app;
+        AppFixture app;
         app.server.setReply(
             { 200, "resultMsg=ACCT_VALID&rectime=60&viewerpage=http%3A%2F%2Fnew.example%2Fs%2F" });
         app.seed(StoredAccount);
@@ -120,11 +60,11 @@ private slots:
         QCOMPARE(
             app.server.requests()[0].formValue(QStringLiteral("uid")), QStringLiteral("123456"));
 
-        QSignalSpy loaded(app.main(), &MainScreen::accountLoaded);
-        QVERIFY(loaded.wait());
         // The MainScreen works with what was stored at log-in.
-        QCOMPARE(app.main()->viewerpage(), QStringLiteral("http://old.example/s/"));
-        QCOMPARE(app.main()->shareSubject(), QStringLiteral("New video msg from ann"));
+        QTRY_COMPARE(
+            app.screen<MainScreen>()->viewerpage(), QStringLiteral("http://old.example/s/"));
+        QTRY_COMPARE(
+            app.screen<MainScreen>()->shareSubject(), QStringLiteral("New video msg from ann"));
         QCOMPARE(app.shell.state()->thisSenderUID(), QStringLiteral("123456"));
 
         auto expected = StoredAccount;
@@ -151,7 +91,7 @@ private slots:
     {
         QFETCH(LoopbackServer::Reply, reply);
         QFETCH(bool, refused);
-        App app(300, refused);
+        AppFixture app(300, refused);
         app.server.setReply(reply);
         app.seed(StoredAccount);
         app.shell.start();
@@ -161,7 +101,7 @@ private slots:
 
     void lettersInTheStoredUidAreSentAsZero()
     {
-        App app;
+        AppFixture app;
         app.server.setReply({ 200, "resultMsg=ACCT_INVALID" });
         app.seed({ { QStringLiteral("uid"), QStringLiteral("abc") } });
         app.shell.start();
@@ -184,22 +124,22 @@ private slots:
     {
         QFETCH(QString, goButton);
         QFETCH(QString, backButton);
-        App app;
+        AppFixture app;
         app.server.setReply({ 200, "resultMsg=ACCT_INVALID" });
         app.shell.start();
-        QTRY_VERIFY(app.home()->btn_homeLogin->shown());
-        app.home()->control(goButton)->tap();
+        QTRY_VERIFY(app.screen<HomeScreen>()->btn_homeLogin->shown());
+        app.screen<HomeScreen>()->control(goButton)->tap();
         QTRY_VERIFY(app.shell.screenName() != QStringLiteral("HomeScreen"));
         app.shell.state()->setThisSenderName(QStringLiteral("someone"));
 
         app.shell.screen()->control(backButton)->tap();
         QTRY_COMPARE(app.shell.screenName(), QStringLiteral("HomeScreen"));
         QCOMPARE(app.shell.state()->thisSenderName(), QStringLiteral("a friend"));
-        QTRY_VERIFY(app.home()->btn_homeLogin->shown());
+        QTRY_VERIFY(app.screen<HomeScreen>()->btn_homeLogin->shown());
         QVERIFY(app.server.requests().isEmpty());
 
         // An account stored meanwhile is checked on the next return.
-        app.home()->control(goButton)->tap();
+        app.screen<HomeScreen>()->control(goButton)->tap();
         QTRY_VERIFY(app.shell.screenName() != QStringLiteral("HomeScreen"));
         SettingsStore(app.store).insertSetting(QStringLiteral("uid"), QStringLiteral("9"));
         app.shell.screen()->control(backButton)->tap();
@@ -209,11 +149,11 @@ private slots:
 
     void aSecondTapDuringTheChangeIsIgnored()
     {
-        App app;
+        AppFixture app;
         app.shell.start();
-        QTRY_VERIFY(app.home()->btn_homeLogin->shown());
-        app.home()->btn_homeLogin->tap();
-        app.home()->btn_homeSignup->tap();
+        QTRY_VERIFY(app.screen<HomeScreen>()->btn_homeLogin->shown());
+        app.screen<HomeScreen>()->btn_homeLogin->tap();
+        app.screen<HomeScreen>()->btn_homeSignup->tap();
         QTRY_COMPARE(app.shell.screenName(), QStringLiteral("LoginScreen"));
         QTest::qWait(0);
         QCOMPARE(app.shell.screenName(), QStringLiteral("LoginScreen"));
@@ -221,7 +161,7 @@ private slots:
 
     void storeAnswersForALeftScreenAreDropped()
     {
-        App app;
+        AppFixture app;
         app.server.setReply({ 200, "resultMsg=ACCT_VALID&rectime=60" });
         app.seed(StoredAccount);
         app.shell.start();
@@ -235,17 +175,17 @@ private slots:
 
     void unusableStoreShowsAMessageAndDeletesNothing()
     {
-        App app;
+        AppFixture app;
         // A settings table of another shape: creating it is a no-op, reading it fails.
         app.store.openStore(&app.shell, [](const StoreResult&) {});
         app.store.exec(QStringLiteral("DROP TABLE settings"), {});
         app.store.exec(QStringLiteral("CREATE TABLE settings (other TEXT)"), {});
         app.store.exec(QStringLiteral("INSERT INTO settings (other) VALUES ('keep me')"), {});
         app.shell.start();
-        QTRY_VERIFY(app.home()->msg_storeError->shown());
-        QCOMPARE(app.home()->msg_storeError->text(), HomeScreen::StoreErrorText);
-        QVERIFY(!app.home()->btn_homeLogin->shown());
-        QVERIFY(!app.home()->btn_homeSignup->shown());
+        QTRY_VERIFY(app.screen<HomeScreen>()->msg_storeError->shown());
+        QCOMPARE(app.screen<HomeScreen>()->msg_storeError->text(), HomeScreen::StoreErrorText);
+        QVERIFY(!app.screen<HomeScreen>()->btn_homeLogin->shown());
+        QVERIFY(!app.screen<HomeScreen>()->btn_homeSignup->shown());
         QVERIFY(app.server.requests().isEmpty());
 
         std::optional<StoreResult> kept;
@@ -257,7 +197,7 @@ private slots:
 
     void keyHandlingFollowsSharePressed()
     {
-        App app;
+        AppFixture app;
         app.server.setReply({ 200, "resultMsg=ACCT_INVALID" });
         app.seed(StoredAccount);
         app.shell.state()->setShutdownApp(1);

@@ -134,18 +134,35 @@ void LoopbackServer::serve(QTcpSocket* socket)
         emit requestReceived();
         if (reply.mode == Reply::Mode::Stall)
             return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-            + reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType
-            + "\r\nConnection: close\r\nContent-Length: ";
-        if (reply.mode == Reply::Mode::ResetInBody) {
-            head += QByteArray::number(reply.body.size() * 2 + 10) + "\r\n\r\n";
-            socket->write(head + reply.body);
-            socket->flush();
-            socket->abort();
+        if (reply.mode == Reply::Mode::Hold) {
+            m_held.append({ socket, reply });
             return;
         }
-        head += QByteArray::number(reply.body.size()) + "\r\n\r\n";
-        socket->write(head + reply.body);
-        socket->disconnectFromHost();
+        answer(socket, reply);
     });
+}
+
+void LoopbackServer::releaseHeld()
+{
+    for (const auto& [socket, reply] : std::exchange(m_held, {})) {
+        if (socket)
+            answer(socket, reply);
+    }
+}
+
+void LoopbackServer::answer(QTcpSocket* socket, const Reply& reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+        + reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType
+        + "\r\nConnection: close\r\nContent-Length: ";
+    if (reply.mode == Reply::Mode::ResetInBody) {
+        head += QByteArray::number(reply.body.size() * 2 + 10) + "\r\n\r\n";
+        socket->write(head + reply.body);
+        socket->flush();
+        socket->abort();
+        return;
+    }
+    head += QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    socket->write(head + reply.body);
+    socket->disconnectFromHost();
 }

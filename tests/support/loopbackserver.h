@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <functional>
@@ -31,7 +32,8 @@ public:
 
     struct Reply
     {
-        enum class Mode { Normal, Stall, ResetInBody };
+        // Hold: the reply waits until releaseHeld().
+        enum class Mode { Normal, Stall, ResetInBody, Hold };
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/x-www-form-urlencoded";
@@ -51,6 +53,9 @@ public:
 
     [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
 
+    // Sends the replies held back so far.
+    void releaseHeld();
+
     // A port on 127.0.0.1 where nothing listens.
     [[nodiscard]] static quint16 closedPort();
 
@@ -59,8 +64,10 @@ signals:
 
 private:
     void serve(QTcpSocket* socket);
+    static void answer(QTcpSocket* socket, const Reply& reply);
 
     QTcpServer m_server;
     Script m_script;
     QList<Request> m_requests;
+    QList<std::pair<QPointer<QTcpSocket>, Reply>> m_held;
 };

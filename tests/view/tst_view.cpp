@@ -1,3 +1,5 @@
+#include "account/loginscreen.h"
+#include "account/signupscreen.h"
 #include "app/homescreen.h"
 #include "app/shell.h"
 #include "service/serviceclient.h"
@@ -24,11 +26,14 @@ private slots:
         m_server = std::make_unique<LoopbackServer>();
         m_store = std::make_unique<Store>(m_folders->privateStorage());
         m_service = std::make_unique<ServiceClient>(m_network,
-            Addresses{m_server->baseUrl(), QStringLiteral("127.0.0.1"), 81, m_server->baseUrl(), 5000});
-        m_shell = std::make_unique<Shell>(Shell::Services{*m_store, *m_service, m_events, m_browser});
+            Addresses {
+                m_server->baseUrl(), QStringLiteral("127.0.0.1"), 81, m_server->baseUrl(), 5000 });
+        m_shell = std::make_unique<Shell>(
+            Shell::Services { *m_store, *m_service, m_events, m_browser });
         m_shell->start();
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(m_shell.get())}});
+        m_engine->setInitialProperties(
+            { { QStringLiteral("shell"), QVariant::fromValue(m_shell.get()) } });
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
@@ -64,7 +69,7 @@ private slots:
         auto* home = qobject_cast<HomeScreen*>(m_shell->screen());
         QVERIFY(home);
         QTRY_VERIFY(home->btn_homeLogin->shown());
-        for (auto* control : {home->btn_homeLogin, home->btn_homeSignup, home->msg_storeError}) {
+        for (auto* control : { home->btn_homeLogin, home->btn_homeSignup, home->msg_storeError }) {
             auto* item = findItem(control->objectName());
             QVERIFY2(item, qPrintable(control->objectName()));
             QCOMPARE(item->isVisible(), control->shown());
@@ -79,9 +84,11 @@ private slots:
             QCOMPARE(accessible->text(QAccessible::Name), control->objectName());
             QCOMPARE(accessible->text(QAccessible::Description), control->text());
         }
-        QCOMPARE(QAccessible::queryAccessibleInterface(findItem(QStringLiteral("btn_homeLogin")))->role(),
+        QCOMPARE(QAccessible::queryAccessibleInterface(findItem(QStringLiteral("btn_homeLogin")))
+                     ->role(),
             QAccessible::Button);
-        QCOMPARE(QAccessible::queryAccessibleInterface(findItem(QStringLiteral("msg_storeError")))->role(),
+        QCOMPARE(QAccessible::queryAccessibleInterface(findItem(QStringLiteral("msg_storeError")))
+                     ->role(),
             QAccessible::StaticText);
         shoot(QStringLiteral("homescreen.png"));
     }
@@ -92,7 +99,8 @@ private slots:
         QTRY_VERIFY(home->btn_homeLogin->shown());
         auto* item = findItem(QStringLiteral("btn_homeLogin"));
         QVERIFY(item);
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        const QPoint centre
+            = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseMove(m_window, centre);
         QTRY_VERIFY(home->btn_homeLogin->highlighted());
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
@@ -110,9 +118,148 @@ private slots:
         QTRY_VERIFY(findItem(QStringLiteral("HomeScreen")));
     }
 
+    void everyControlIsBound_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::newRow("LoginScreen") << int(ScreenId::Login);
+        QTest::newRow("SignupScreen") << int(ScreenId::Signup);
+    }
+
+    void everyControlIsBound()
+    {
+        QFETCH(int, screen);
+        m_shell->goTo(ScreenId(screen));
+        QTRY_VERIFY(m_shell->screenName() != QStringLiteral("HomeScreen"));
+        QTRY_VERIFY(findItem(m_shell->screenName()));
+        const auto controls = m_shell->screen()->findChildren<Control*>();
+        QVERIFY(controls.size() > 10);
+        for (auto* control : controls) {
+            auto* item = findItem(control->objectName());
+            QVERIFY2(item, qPrintable(control->objectName()));
+            const bool was = control->shown();
+            control->setShown(false);
+            QVERIFY2(!item->isVisible(), qPrintable(control->objectName()));
+            control->setShown(was);
+            QCOMPARE(QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name),
+                control->objectName());
+        }
+    }
+
+    void loginScreenStates()
+    {
+        m_server->setScript([](const LoopbackServer::Request& request) {
+            return request.formValue(QStringLiteral("passwd")) == u"hold"
+                ? LoopbackServer::Reply { 200, {}, {}, LoopbackServer::Reply::Mode::Hold }
+                : LoopbackServer::Reply { 200, "resultMsg=LOGIN_INVALID" };
+        });
+        m_shell->goTo(ScreenId::Login);
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(m_shell->screen()));
+        auto* login = qobject_cast<LoginScreen*>(m_shell->screen());
+        QTRY_VERIFY(findItem(QStringLiteral("LoginScreen")));
+        shoot(QStringLiteral("login-form.png"));
+
+        // Typing through the view reaches the control.
+        typeInto(QStringLiteral("email_txt2"), QStringLiteral("ann@example"));
+        QCOMPARE(login->email_txt2->text(), QStringLiteral("ann@example"));
+        QVERIFY(login->email_txt2->focused());
+        typeInto(QStringLiteral("passwd_txt2"), QStringLiteral("hold"));
+        QCOMPARE(login->passwd_txt2->text(), QStringLiteral("hold"));
+        QVERIFY(!login->email_txt2->focused());
+        clickOn(QStringLiteral("btn_loginLogin"));
+        QVERIFY(login->msg_LoginError1->shown());
+        shoot(QStringLiteral("login-input-error.png"));
+
+        // The popup background covers Log in: a click there does nothing.
+        clickOn(QStringLiteral("btn_loginLogin"));
+        QTest::qWait(0);
+        QVERIFY(m_server->requests().isEmpty());
+        // A screen reader's press (a second click here would make a double click).
+        press(QStringLiteral("btn_loginOK"));
+        QTRY_VERIFY(!login->statusBg_login->shown());
+
+        login->email_txt2->setText(QStringLiteral("ann@example.com"));
+        clickOn(QStringLiteral("btn_loginLogin"));
+        QTRY_COMPARE(m_server->requests().size(), 1);
+        shoot(QStringLiteral("login-busy.png"));
+        m_server->releaseHeld(); // an empty answer: the service is not usable
+        QTRY_VERIFY(login->msg_loginUnreachable->shown());
+        shoot(QStringLiteral("login-unreachable.png"));
+        clickOn(QStringLiteral("btn_loginOK"));
+
+        login->passwd_txt2->setText(QStringLiteral("wrong"));
+        clickOn(QStringLiteral("btn_loginLogin"));
+        QTRY_VERIFY(login->msg_LoginError3->shown());
+        shoot(QStringLiteral("login-refused.png"));
+    }
+
+    void signupScreenStates()
+    {
+        m_server->setScript([](const LoopbackServer::Request& request) {
+            return request.formValue(QStringLiteral("username")) == u"hold"
+                ? LoopbackServer::Reply { 200, {}, {}, LoopbackServer::Reply::Mode::Hold }
+                : LoopbackServer::Reply { 200, "resultMsg=ACCT_EXISTS" };
+        });
+        m_shell->goTo(ScreenId::Signup);
+        QTRY_VERIFY(qobject_cast<SignupScreen*>(m_shell->screen()));
+        auto* signup = qobject_cast<SignupScreen*>(m_shell->screen());
+        QTRY_VERIFY(findItem(QStringLiteral("SignupScreen")));
+        shoot(QStringLiteral("signup-form.png"));
+
+        signup->email_txt->setText(QStringLiteral("ann@example.com"));
+        signup->username_txt->setText(QStringLiteral("hold"));
+        signup->passwd_txt->setText(QStringLiteral("abc"));
+        clickOn(QStringLiteral("btn_signupSignup"));
+        QVERIFY(signup->msg_signupError3->shown());
+        shoot(QStringLiteral("signup-input-error.png"));
+        clickOn(QStringLiteral("btn_signupOK"));
+
+        signup->passwd_txt->setText(QStringLiteral("abcd"));
+        clickOn(QStringLiteral("btn_signupSignup"));
+        QTRY_COMPARE(m_server->requests().size(), 1);
+        shoot(QStringLiteral("signup-busy.png"));
+        m_server->releaseHeld();
+        QTRY_VERIFY(signup->msg_signupUnreachable->shown());
+        clickOn(QStringLiteral("btn_signupOK"));
+
+        signup->username_txt->setText(QStringLiteral("ann"));
+        clickOn(QStringLiteral("btn_signupSignup"));
+        QTRY_VERIFY(signup->msg_signupError4a->shown());
+        shoot(QStringLiteral("signup-refused.png"));
+    }
+
 private:
+    QPoint centreOf(const QString& name) const
+    {
+        auto* item = findItem(name);
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint()
+                    : QPoint();
+    }
+
+    void press(const QString& name)
+    {
+        auto* item = findItem(name);
+        QVERIFY(item);
+        QAccessible::queryAccessibleInterface(item)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+    }
+
+    void clickOn(const QString& name)
+    {
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(name));
+    }
+
+    void typeInto(const QString& name, const QString& text)
+    {
+        clickOn(name);
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+
     // Searches the visual tree, which is what a user and a screen reader see.
-    QQuickItem* findItem(const QString& name) const { return findIn(m_window->contentItem(), name); }
+    QQuickItem* findItem(const QString& name) const
+    {
+        return findIn(m_window->contentItem(), name);
+    }
 
     static QQuickItem* findIn(QQuickItem* item, const QString& name)
     {

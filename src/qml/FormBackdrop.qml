@@ -1,0 +1,39 @@
+import QtQuick
+
+// The art behind a form screen, with the screen's title.
+Item {
+    id: root
+
+    property string title
+    property string titleName
+
+    anchors.fill: parent
+
+    Image {
+        anchors.fill: parent
+        source: "qrc:/art/home_background.svg"
+        sourceSize: Qt.size(480, 800)
+    }
+
+    Image {
+        x: 196
+        y: 76
+        width: 88
+        height: 79
+        source: "qrc:/art/logo.svg"
+        sourceSize: Qt.size(width, height)
+    }
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 24
+        text: root.title
+        color: "white"
+        font.family: "Calibri"
+        font.pixelSize: 34
+        font.bold: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.titleName
+        Accessible.description: text
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+
+// A busy spinner that loops while its control is shown, with its small text field.
+Item {
+    id: root
+
+    required property QtObject control
+    property QtObject textControl
+
+    objectName: control.objectName
+    x: control.x
+    y: control.y
+    width: 80
+    height: 80
+    visible: control.shown
+
+    Accessible.role: Accessible.Animation
+    Accessible.name: objectName
+    Accessible.description: textControl ? textControl.text : ""
+
+    Image {
+        id: wheel
+        anchors.fill: parent
+        source: "qrc:/art/spinner.svg"
+        sourceSize: Qt.size(width, height)
+        RotationAnimation on rotation {
+            from: 0
+            to: 360
+            duration: 900
+            loops: Animation.Infinite
+            running: root.visible
+        }
+    }
+
+    Text {
+        objectName: root.textControl ? root.textControl.objectName : ""
+        anchors.centerIn: parent
+        visible: root.textControl ? root.textControl.shown : false
+        text: root.textControl ? root.textControl.text : ""
+        color: "white"
+        font.family: "Arial"
+        font.pixelSize: 16
+        Accessible.role: Accessible.StaticText
+        Accessible.name: objectName
+        Accessible.description: text
+    }
+}

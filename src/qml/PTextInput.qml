@@ -1,0 +1,76 @@
+import QtQuick
+
+// A labelled single-line input bound to its TextInput control. Typed text and focus
+// go back to the control; a masked control shows dots.
+Item {
+    id: root
+
+    required property QtObject control
+    property string label
+
+    objectName: control.objectName
+    x: control.x
+    y: control.y
+    width: 400
+    height: 98
+    visible: control.shown
+    enabled: control.enabled
+
+    Accessible.role: Accessible.EditableText
+    Accessible.name: objectName
+    Accessible.description: control.masked ? label : label + " " + control.text
+    Accessible.onPressAction: field.forceActiveFocus()
+
+    Text {
+        text: root.label
+        color: "#a9b4c2"
+        font.family: "Calibri"
+        font.pixelSize: 26
+        Accessible.ignored: true
+    }
+
+    Image {
+        id: frame
+        y: 36
+        width: 400
+        height: 60
+        source: field.activeFocus ? "qrc:/art/field_focus.svg" : "qrc:/art/field.svg"
+        sourceSize: Qt.size(width, height)
+    }
+
+    TextInput {
+        id: field
+        x: 16
+        width: 368
+        anchors.verticalCenter: frame.verticalCenter
+        clip: true
+        text: root.control.text
+        echoMode: root.control.masked ? TextInput.Password : TextInput.Normal
+        color: "#1d2733"
+        selectionColor: "#ff8a5c"
+        font.family: "Arial"
+        font.pixelSize: 24
+        maximumLength: 254
+        inputMethodHints: root.control.masked ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                                              : Qt.ImhEmailCharactersOnly
+        Accessible.ignored: true
+        onTextEdited: root.control.text = text
+        onActiveFocusChanged: root.control.focused = activeFocus
+    }
+
+    MouseArea {
+        anchors.fill: frame
+        cursorShape: Qt.IBeamCursor
+        onPressed: (mouse) => { field.forceActiveFocus(); mouse.accepted = false }
+    }
+
+    Connections {
+        target: root.control
+        function onFocusedChanged() {
+            if (root.control.focused)
+                field.forceActiveFocus()
+            else
+                field.focus = false
+        }
+    }
+}

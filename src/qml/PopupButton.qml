@@ -1,0 +1,16 @@
+import QtQuick
+
+// A popup button: its label takes the shared button text format.
+PButton {
+    id: root
+
+    property QtObject appState
+
+    width: 200
+    height: 64
+    label.font.family: appState ? appState.loginBtnOKFormat.family : "Arial"
+    label.font.pixelSize: appState ? appState.loginBtnOKFormat.pointSize : 20
+    label.font.bold: false
+    label.color: appState ? appState.loginBtnOKFormat.color : "white"
+    label.renderType: appState && appState.loginBtnOKFormat.smooth ? Text.QtRendering : Text.NativeRendering
+}

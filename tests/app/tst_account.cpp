@@ -1,0 +1,488 @@
+#include "account/emailaddress.h"
+#include "account/formtexts.h"
+#include "account/loginscreen.h"
+#include "account/signupscreen.h"
+#include "app/homescreen.h"
+#include "support/appfixture.h"
+
+#include <QTest>
+
+using R = LoopbackServer::Reply;
+Q_DECLARE_METATYPE(LoopbackServer::Reply)
+
+namespace {
+
+template <typename T> T* enter(AppFixture& app, const QString& homeButton)
+{
+    app.shell.start();
+    if (!QTest::qWaitFor([&] { return app.screen<HomeScreen>()->btn_homeLogin->shown(); }))
+        return nullptr;
+    app.screen<HomeScreen>()->control(homeButton)->tap();
+    if (!QTest::qWaitFor([&] { return app.screen<T>() != nullptr; }))
+        return nullptr;
+    return app.screen<T>();
+}
+
+LoginScreen* enterLogin(AppFixture& app)
+{
+    return enter<LoginScreen>(app, QStringLiteral("btn_homeLogin"));
+}
+
+SignupScreen* enterSignup(AppFixture& app)
+{
+    return enter<SignupScreen>(app, QStringLiteral("btn_homeSignup"));
+}
+
+// The names of the messages on show.
+QStringList shownMessages(const Screen* screen)
+{
+    QStringList names;
+    for (const auto* control : screen->findChildren<Control*>()) {
+        if (control->objectName().startsWith(u"msg_") && control->shown())
+            names.append(control->objectName());
+    }
+    return names;
+}
+
+const QString ValidLogin = QStringLiteral("resultMsg=LOGIN_VALID&uid=4242&username=Ann+B&rectime="
+                                          "60&viewerpage=http%3A%2F%2Fv.example%2Fs%2F");
+const QString Created = QStringLiteral(
+    "resultMsg=ACCT_CREATED&uid=00042&rectime=45&viewerpage=http%3A%2F%2Fv.example%2Fs%2F");
+
+} // namespace
+
+class TestAccount : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addressTest_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "ann@example.com" << true;
+        QTest::newRow("sub-domains") << "a.b-c_d@mail.example.co.uk" << true;
+        QTest::newRow("no dot") << "ann@localhost" << false;
+        QTest::newRow("one-letter last label") << "ann@example.c" << false;
+        QTest::newRow("two-letter last label") << "ann@example.de" << true;
+        QTest::newRow("long last label") << "ann@example.museum" << true;
+        QTest::newRow("words around") << "mail me at ann@example.com please" << true;
+        QTest::newRow("@@") << "ann@@example.com" << false;
+        QTest::newRow("accent before @") << "josé@example.com" << false;
+        QTest::newRow("accent earlier") << "éann@example.com" << true;
+        QTest::newRow("digits-only labels") << "1@2.34" << true;
+        QTest::newRow("blanks only") << "   " << false;
+        QTest::newRow("no name") << "@example.com" << false;
+        QTest::newRow("accented domain") << "ann@exämple.com" << false;
+        QTest::newRow("underscore tld") << "ann@example.c_" << true;
+    }
+
+    void addressTest()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(validateEmail(text), valid);
+    }
+
+    void loginChecksInOrder_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "msg_LoginError4";
+        QTest::newRow("blanks-only e-mail") << "   "
+                                            << "pw"
+                                            << "msg_LoginError1";
+        QTest::newRow("invalid address") << "ann@localhost"
+                                         << "pw"
+                                         << "msg_LoginError1";
+        QTest::newRow("empty password") << "ann@example.com"
+                                        << ""
+                                        << "msg_LoginError2";
+    }
+
+    void loginChecksInOrder()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        AppFixture app;
+        auto* login = enterLogin(app);
+        QVERIFY(login);
+        login->email_txt2->setText(email);
+        login->passwd_txt2->setText(password);
+        login->btn_loginLogin->tap();
+        QCOMPARE(shownMessages(login), QStringList { message });
+        QVERIFY(login->statusBg_login->shown());
+        QVERIFY(!login->preloader1->shown());
+        QVERIFY(login->btn_loginOK->shown() && login->btn_loginOK->enabled());
+        QTest::qWait(0);
+        QVERIFY(app.server.requests().isEmpty());
+
+        login->btn_loginOK->tap();
+        QVERIFY(shownMessages(login).isEmpty());
+        QVERIFY(!login->statusBg_login->shown());
+        QVERIFY(!login->btn_loginOK->shown() && !login->btn_loginOK->enabled());
+        QCOMPARE(login->email_txt2->text(), email);
+    }
+
+    void signupChecksInOrder_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message"); // empty: sent
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << ""
+                                   << "msg_signupError6a";
+        QTest::newRow("blanks-only e-mail") << "  "
+                                            << "ann"
+                                            << "pass"
+                                            << "msg_signupError1";
+        QTest::newRow("invalid address") << "ann@x"
+                                         << "ann"
+                                         << "pass"
+                                         << "msg_signupError1";
+        QTest::newRow("empty user name") << "ann@example.com"
+                                         << ""
+                                         << "pass"
+                                         << "msg_signupError2a";
+        QTest::newRow("empty password") << "ann@example.com"
+                                        << "ann"
+                                        << ""
+                                        << "msg_signupError5a";
+        QTest::newRow("3 characters") << "ann@example.com"
+                                      << "ann"
+                                      << "abc"
+                                      << "msg_signupError3";
+        QTest::newRow("3 characters with a blank") << "ann@example.com"
+                                                   << "ann"
+                                                   << "a c"
+                                                   << "msg_signupError3";
+        QTest::newRow("4 characters") << "ann@example.com"
+                                      << "ann"
+                                      << "abcd"
+                                      << "";
+        QTest::newRow("4 blanks") << "ann@example.com"
+                                  << "ann"
+                                  << "    "
+                                  << "";
+        QTest::newRow("blanks-only user name") << "ann@example.com"
+                                               << "   "
+                                               << "abcd"
+                                               << "";
+        QTest::newRow("one-letter user name") << "ann@example.com"
+                                              << "a"
+                                              << "abcd"
+                                              << "";
+    }
+
+    void signupChecksInOrder()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        AppFixture app;
+        app.server.setReply({ 200, "resultMsg=ACCT_EXISTS" });
+        auto* signup = enterSignup(app);
+        QVERIFY(signup);
+        signup->email_txt->setText(email);
+        signup->username_txt->setText(username);
+        signup->passwd_txt->setText(password);
+        signup->btn_signupSignup->tap();
+        if (message.isEmpty()) {
+            QVERIFY(signup->preloader2->shown());
+            QVERIFY(signup->txt_signing_up->shown());
+            QTRY_COMPARE(app.server.requests().size(), 1);
+            return;
+        }
+        QCOMPARE(shownMessages(signup), QStringList { message });
+        QTest::qWait(0);
+        QVERIFY(app.server.requests().isEmpty());
+    }
+
+    void fieldsAreSentExactlyAsTyped()
+    {
+        const QString email = QStringLiteral(" zoë+1&x=y@example.com ");
+        const QString password = QStringLiteral(" p&ss=+%20 wörd ");
+        const QString username = QStringLiteral(" Zoë & Ann+ ");
+        {
+            AppFixture app;
+            auto* login = enterLogin(app);
+            QVERIFY(login);
+            login->email_txt2->setText(email);
+            login->passwd_txt2->setText(password);
+            login->btn_loginLogin->tap();
+            QTRY_COMPARE(app.server.requests().size(), 1);
+            const auto& request = app.server.requests()[0];
+            QCOMPARE(request.path(), QByteArray("/login/"));
+            QCOMPARE(request.form(), (Rows { { "email", email }, { "passwd", password } }));
+        }
+        {
+            AppFixture app;
+            auto* signup = enterSignup(app);
+            QVERIFY(signup);
+            signup->email_txt->setText(email);
+            signup->username_txt->setText(username);
+            signup->passwd_txt->setText(password);
+            signup->btn_signupSignup->tap();
+            QTRY_COMPARE(app.server.requests().size(), 1);
+            const auto& request = app.server.requests()[0];
+            QCOMPARE(request.path(), QByteArray("/signup2/"));
+            QCOMPARE(request.formValue("email"), email);
+            QCOMPARE(request.formValue("username"), username);
+            QCOMPARE(request.formValue("passwd"), password);
+        }
+    }
+
+    void validLoginStoresFiveRowsThenOpensTheMainScreen()
+    {
+        AppFixture app;
+        app.server.setReply({ 200, ValidLogin.toUtf8() });
+        auto* login = enterLogin(app);
+        QVERIFY(login);
+        QVERIFY(login->passwd_txt2->masked());
+        QVERIFY(!login->email_txt2->masked());
+        login->email_txt2->setText(QStringLiteral("ann@example.com"));
+        login->passwd_txt2->setText(QStringLiteral("secret"));
+        login->passwd_txt2->setFocused(true);
+        login->btn_loginLogin->tap();
+        QVERIFY(login->preloader1->shown() && login->txt_logging_in->shown());
+        QCOMPARE(login->txt_logging_in->text(), QStringLiteral("Logging in..."));
+
+        // A second tap while the request runs sends nothing more.
+        login->btn_loginLogin->tap();
+        QTRY_COMPARE(app.settingsOnDisk().size(), 5);
+        // Stored, yet still waiting on the half-second timer with the busy state up.
+        QCOMPARE(app.shell.screenName(), QStringLiteral("LoginScreen"));
+        QVERIFY(login->preloader1->shown());
+        QVERIFY(!login->passwd_txt2->focused());
+        QCOMPARE(app.settingsOnDisk(),
+            (Rows { { "uid", "4242" }, { "username", "Ann B" }, { "rectime", "60" },
+                { "viewerpage", "http://v.example/s/" }, { "email", "ann@example.com" } }));
+        QTRY_COMPARE(app.shell.screenName(), QStringLiteral("MainScreen"));
+        QCOMPARE(app.server.requests().size(), 1);
+    }
+
+    void refusedLoginThenOkLetsTheUserTryAgain()
+    {
+        AppFixture app;
+        app.server.setReply({ 200, "resultMsg=LOGIN_INVALID" });
+        auto* login = enterLogin(app);
+        QVERIFY(login);
+        login->email_txt2->setText(QStringLiteral("ann@example.com"));
+        login->passwd_txt2->setText(QStringLiteral("wrong"));
+        login->btn_loginLogin->tap();
+        QTRY_COMPARE(shownMessages(login), QStringList { "msg_LoginError3" });
+        QVERIFY(!login->preloader1->shown() && !login->txt_logging_in->shown());
+        QVERIFY(login->email_txt2->focused());
+        login->btn_loginOK->tap();
+        QCOMPARE(login->email_txt2->text(), QStringLiteral("ann@example.com"));
+        QCOMPARE(login->passwd_txt2->text(), QStringLiteral("wrong"));
+        QVERIFY(app.settingsOnDisk().isEmpty());
+
+        login->btn_loginLogin->tap();
+        QTRY_COMPARE(app.server.requests().size(), 2);
+    }
+
+    void loginFailuresBecomeAPopup_data()
+    {
+        QTest::addColumn<LoopbackServer::Reply>("reply");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("no connection") << R {} << true;
+        QTest::newRow("HTTP 500") << R { 500, "<html>broken</html>", "text/html" } << false;
+        QTest::newRow("timeout") << R { 200, {}, {}, R::Mode::Stall } << false;
+        QTest::newRow("undecodable") << R { 200, "<html>hello</html>", "text/html" } << false;
+        QTest::newRow("unknown outcome") << R { 200, "resultMsg=LOGIN_LATER" } << false;
+        QTest::newRow("valid without uid")
+            << R { 200, "resultMsg=LOGIN_VALID&username=a" } << false;
+    }
+
+    void loginFailuresBecomeAPopup()
+    {
+        QFETCH(LoopbackServer::Reply, reply);
+        QFETCH(bool, refused);
+        AppFixture app(300, refused);
+        app.server.setReply(reply);
+        auto* login = enterLogin(app);
+        QVERIFY(login);
+        login->email_txt2->setText(QStringLiteral("ann@example.com"));
+        login->passwd_txt2->setText(QStringLiteral("pw"));
+        login->btn_loginLogin->tap();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownMessages(login), QStringList { "msg_loginUnreachable" }, 10000);
+        QCOMPARE(login->msg_loginUnreachable->text(), FormTexts::Unreachable);
+        QVERIFY(!login->preloader1->shown());
+        QVERIFY(app.settingsOnDisk().isEmpty());
+        login->btn_loginOK->tap();
+        QVERIFY(!login->statusBg_login->shown());
+        QVERIFY(login->btn_loginLogin->enabled());
+    }
+
+    void accountCreatedReplacesTheSettingsAndChecksTheAccount_data()
+    {
+        QTest::addColumn<LoopbackServer::Reply>("check");
+        QTest::newRow("ACCT_VALID") << R { 200, "resultMsg=ACCT_VALID&rectime=45" };
+        QTest::newRow("ACCT_INVALID") << R { 200, "resultMsg=ACCT_INVALID" };
+        QTest::newRow("check fails") << R { 500, "<html></html>", "text/html" };
+        QTest::newRow("check answers nonsense") << R { 200, "<html></html>", "text/html" };
+    }
+
+    void accountCreatedReplacesTheSettingsAndChecksTheAccount()
+    {
+        QFETCH(LoopbackServer::Reply, check);
+        AppFixture app;
+        app.server.setScript([check](const LoopbackServer::Request& request) {
+            return request.path() == "/signup2/" ? R { 200, Created.toUtf8() } : check;
+        });
+        auto* signup = enterSignup(app);
+        QVERIFY(signup);
+        // An earlier account's rows, and one of no account, all go.
+        SettingsStore(app.store).insertSetting(QStringLiteral("uid"), QStringLiteral("1"));
+        SettingsStore(app.store).insertSetting(QStringLiteral("misc"), QStringLiteral("x"));
+        signup->email_txt->setText(QStringLiteral("new@example.com"));
+        signup->username_txt->setText(QStringLiteral("Newbie"));
+        signup->passwd_txt->setText(QStringLiteral("s3cret"));
+        signup->btn_signupSignup->tap();
+        QTRY_COMPARE(app.server.requests().size(), 2);
+        const auto& chk2 = app.server.requests()[1];
+        QCOMPARE(chk2.path(), QByteArray("/chk2/"));
+        QCOMPARE(chk2.formValue("uid"), QStringLiteral("42"));
+        QTRY_COMPARE(app.shell.screenName(), QStringLiteral("MainScreen"));
+        QCOMPARE(app.shell.state()->thisSenderUID(), QStringLiteral("00042"));
+        QCOMPARE(app.settingsOnDisk(),
+            (Rows { { "uid", "00042" }, { "rectime", "45" },
+                { "viewerpage", "http://v.example/s/" }, { "username", "Newbie" },
+                { "email", "new@example.com" } }));
+    }
+
+    void signupFailuresBecomeAPopup_data()
+    {
+        QTest::addColumn<LoopbackServer::Reply>("reply");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ACCT_EXISTS")
+            << R { 200, "resultMsg=ACCT_EXISTS" } << false << "msg_signupError4a";
+        QTest::newRow("no connection") << R {} << true << "msg_signupUnreachable";
+        QTest::newRow("HTTP 500") << R { 500, "<html></html>", "text/html" } << false
+                                  << "msg_signupUnreachable";
+        QTest::newRow("timeout") << R { 200, {}, {}, R::Mode::Stall } << false
+                                 << "msg_signupUnreachable";
+        QTest::newRow("unknown outcome")
+            << R { 200, "resultMsg=NOPE" } << false << "msg_signupUnreachable";
+        QTest::newRow("created without uid")
+            << R { 200, "resultMsg=ACCT_CREATED" } << false << "msg_signupUnreachable";
+    }
+
+    void signupFailuresBecomeAPopup()
+    {
+        QFETCH(LoopbackServer::Reply, reply);
+        QFETCH(bool, refused);
+        QFETCH(QString, message);
+        AppFixture app(300, refused);
+        app.server.setReply(reply);
+        auto* signup = enterSignup(app);
+        QVERIFY(signup);
+        SettingsStore(app.store).insertSetting(QStringLiteral("misc"), QStringLiteral("kept"));
+        signup->email_txt->setText(QStringLiteral("ann@example.com"));
+        signup->username_txt->setText(QStringLiteral("ann"));
+        signup->passwd_txt->setText(QStringLiteral("abcd"));
+        signup->btn_signupSignup->tap();
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessages(signup), QStringList { message }, 10000);
+        QVERIFY(!signup->preloader2->shown() && !signup->txt_signing_up->shown());
+        QCOMPARE(app.settingsOnDisk(), (Rows { { "misc", "kept" } }));
+        signup->btn_signupOK->tap();
+        QVERIFY(shownMessages(signup).isEmpty());
+        QVERIFY(!signup->statusBg_signup->shown());
+        QCOMPARE(signup->email_txt->text(), QStringLiteral("ann@example.com"));
+        QVERIFY(signup->btn_signupSignup->enabled());
+    }
+
+    void answersAfterBackChangeNothing_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::newRow("login") << true;
+        QTest::newRow("signup") << false;
+    }
+
+    void answersAfterBackChangeNothing()
+    {
+        QFETCH(bool, login);
+        AppFixture app;
+        const auto body = login ? ValidLogin.toUtf8() : Created.toUtf8();
+        app.server.setReply({ 200, body, "application/x-www-form-urlencoded", R::Mode::Hold });
+        Screen* form = nullptr;
+        if (login) {
+            auto* screen = enterLogin(app);
+            QVERIFY(screen);
+            screen->email_txt2->setText(QStringLiteral("ann@example.com"));
+            screen->passwd_txt2->setText(QStringLiteral("pw"));
+            form = screen;
+        } else {
+            auto* screen = enterSignup(app);
+            QVERIFY(screen);
+            screen->email_txt->setText(QStringLiteral("ann@example.com"));
+            screen->username_txt->setText(QStringLiteral("ann"));
+            screen->passwd_txt->setText(QStringLiteral("abcd"));
+            form = screen;
+        }
+        form->control(login ? "btn_loginLogin" : "btn_signupSignup")->tap();
+        QTRY_COMPARE(app.server.requests().size(), 1);
+        // Back stays available while the request runs.
+        form->control(login ? "btn_loginBack" : "btn_SignupBack")->tap();
+        QTRY_COMPARE(app.shell.screenName(), QStringLiteral("HomeScreen"));
+        QTRY_VERIFY(app.screen<HomeScreen>()->btn_homeLogin->shown());
+
+        app.server.releaseHeld();
+        QTRY_VERIFY(app.network.findChildren<QNetworkReply*>().isEmpty());
+        QVERIFY(app.settingsOnDisk().isEmpty());
+        QCOMPARE(app.shell.screenName(), QStringLiteral("HomeScreen"));
+    }
+
+    void linksOpenInTheBrowser()
+    {
+        AppFixture app;
+        auto* login = enterLogin(app);
+        QVERIFY(login);
+        const auto base = app.service.addresses().webSiteBaseUrl;
+        QVERIFY(
+            login->htm_forgotPasswd->plainText().contains(QStringLiteral("Forgot your Password?")));
+        QVERIFY(login->htm_forgotPasswd->text().contains(base + QStringLiteral("/?p=4")));
+        QCOMPARE(login->htm_forgotPasswd->text().count(base + QStringLiteral("/?p=3")), 2);
+        login->htm_forgotPasswd->openLink(base + QStringLiteral("/?p=4"));
+        QCOMPARE(app.browser.opened, QList<QUrl> { QUrl(base + QStringLiteral("/?p=4")) });
+
+        login->btn_loginBack->tap();
+        auto* signup = enterSignup(app);
+        QVERIFY(signup);
+        QVERIFY(signup->htm_signupAgree->plainText().startsWith(
+            QStringLiteral("By clicking 'Sign up', you agree to the")));
+        signup->htm_signupAgree->openLink(base + QStringLiteral("/?p=3"));
+        QCOMPARE(app.browser.opened.last(), QUrl(base + QStringLiteral("/?p=3")));
+    }
+
+    void enteringAgainStartsWithAnEmptyForm()
+    {
+        AppFixture app;
+        app.server.setReply({ 200, "resultMsg=LOGIN_INVALID" });
+        auto* login = enterLogin(app);
+        QVERIFY(login);
+        login->email_txt2->setText(QStringLiteral("ann@example.com"));
+        login->btn_loginBack->tap();
+        QTRY_VERIFY(app.screen<HomeScreen>());
+        QTRY_VERIFY(app.screen<HomeScreen>()->btn_homeLogin->shown());
+        app.screen<HomeScreen>()->btn_homeLogin->tap();
+        QTRY_VERIFY(app.screen<LoginScreen>());
+        login = app.screen<LoginScreen>();
+        QVERIFY(login->email_txt2->text().isEmpty());
+        QVERIFY(!login->statusBg_login->shown());
+        QVERIFY(shownMessages(login).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccount)
+#include "tst_account.moc"

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/shell.h"
+#include "service/serviceclient.h"
+#include "store/settingsstore.h"
+#include "store/store.h"
+#include "support/fakeplatform.h"
+#include "support/loopbackserver.h"
+
+#include <QNetworkAccessManager>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+using Rows = QList<std::pair<QString, QString>>;
+
+// The whole app core against a loopback service and a store in a temp folder.
+struct AppFixture
+{
+    // `refused`: the service address is a port where nothing listens.
+    explicit AppFixture(int timeoutMs = 5000, bool refused = false)
+        : store(folders.privateStorage())
+        , service(network,
+              { refused ? QStringLiteral("http://127.0.0.1:%1").arg(LoopbackServer::closedPort())
+                        : server.baseUrl(),
+                  QStringLiteral("127.0.0.1"), 81, server.baseUrl(), timeoutMs })
+        , shell({ store, service, appEvents, browser })
+    { }
+
+    // Appends settings rows before start-up runs; the store's FIFO orders them first.
+    void seed(const Rows& rows)
+    {
+        store.openStore(&shell, [](const StoreResult&) {});
+        SettingsStore settings(store);
+        for (const auto& [key, value] : rows)
+            settings.insertSetting(key, value);
+    }
+
+    // The settings rows in the file, oldest first.
+    Rows settingsOnDisk()
+    {
+        // Issue a read through the store first, so every earlier write has landed.
+        bool flushed = false;
+        store.exec(
+            QStringLiteral("SELECT 1"), {}, &shell, [&](const StoreResult&) { flushed = true; });
+        if (!QTest::qWaitFor([&] { return flushed; }, 5000))
+            return { { QStringLiteral("<store did not answer>"), {} } };
+        Rows rows;
+        {
+            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(store.filePath());
+            if (db.open()) {
+                QSqlQuery q(
+                    QStringLiteral("SELECT keyName, keyValue FROM settings ORDER BY id"), db);
+                while (q.next())
+                    rows.append({ q.value(0).toString(), q.value(1).toString() });
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        return rows;
+    }
+
+    template <typename T> T* screen() const { return qobject_cast<T*>(shell.screen()); }
+
+    TempFolders folders;
+    LoopbackServer server;
+    QNetworkAccessManager network;
+    Store store;
+    ServiceClient service;
+    FakeAppEvents appEvents;
+    RecordingBrowser browser;
+    Shell shell;
+};
