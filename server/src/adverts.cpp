@@ -55,13 +55,14 @@ Adverts::Adverts(const std::string& siteUrl)
 
 void Adverts::list(const httplib::Request&, httplib::Response& res) const
 {
-    std::string ids;
-    std::string links;
+    std::vector<std::string> ids;
+    std::vector<std::string> links;
     for (const auto& advert : m_adverts) {
-        ids += (ids.empty() ? "" : ",") + std::to_string(advert.id);
-        links += (links.empty() ? "" : ",") + advert.link;
+        ids.push_back(std::to_string(advert.id));
+        links.push_back(advert.link);
     }
-    sendForm(res, FormAnswer().add("adslist", ids).add("adsurllist", links));
+    sendForm(res,
+        FormAnswer().add("adslist", joinList(ids, ',')).add("adsurllist", joinList(links, ',')));
 }
 
 void Adverts::banner(const httplib::Request& req, httplib::Response& res) const

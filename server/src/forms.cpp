@@ -50,6 +50,17 @@ std::string htmlEscape(std::string_view text)
     return out;
 }
 
+std::string joinList(const std::vector<std::string>& items, char separator)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        out += items[i];
+    }
+    return out;
+}
+
 FormAnswer& FormAnswer::add(std::string_view name, std::string_view value)
 {
     m_fields.emplace_back(name, value);

@@ -15,6 +15,9 @@ namespace pelumo {
 
 [[nodiscard]] std::string htmlEscape(std::string_view text);
 
+// Items joined by one separator, as the app splits its list answers.
+[[nodiscard]] std::string joinList(const std::vector<std::string>& items, char separator);
+
 // An answer of name=value pairs, sent as application/x-www-form-urlencoded.
 class FormAnswer
 {

@@ -34,25 +34,24 @@ void LibraryApi::list(const httplib::Request& req, httplib::Response& res)
         return;
     }
     // None of these texts can hold ";": ids, numbers, our own date format and sizes.
-    std::string recids, vids, dates, views, sizes, orients;
+    std::vector<std::string> recids, vids, dates, views, sizes, orients;
     for (const auto& clip : clips) {
-        const char* separator = recids.empty() ? "" : ";";
-        recids += separator + std::to_string(clip.recid);
-        vids += separator + clip.vid;
-        dates += separator + pacificDisplayTime(clip.created);
-        views += separator + std::to_string(clip.views);
-        sizes += separator + clip.thumbsize;
-        orients += separator + clip.orient;
+        recids.push_back(std::to_string(clip.recid));
+        vids.push_back(clip.vid);
+        dates.push_back(pacificDisplayTime(clip.created));
+        views.push_back(std::to_string(clip.views));
+        sizes.push_back(clip.thumbsize);
+        orients.push_back(clip.orient);
     }
     sendForm(res,
         FormAnswer()
             .add("resultMsg", "REQUEST_VALID")
-            .add("videoids", recids)
-            .add("movieids", vids)
-            .add("cdates", dates)
-            .add("vcount", views)
-            .add("thumbsize", sizes)
-            .add("orients", orients));
+            .add("videoids", joinList(recids, ';'))
+            .add("movieids", joinList(vids, ';'))
+            .add("cdates", joinList(dates, ';'))
+            .add("vcount", joinList(views, ';'))
+            .add("thumbsize", joinList(sizes, ';'))
+            .add("orients", joinList(orients, ';')));
 }
 
 void LibraryApi::remove(const httplib::Request& req, httplib::Response& res)

@@ -28,6 +28,20 @@ std::string videoOf(const fs::path& file)
     return name.substr(0, name.find('.'));
 }
 
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 } // namespace
 
 TempFile::TempFile(const fs::path& directory)
@@ -51,24 +65,29 @@ TempFile::~TempFile()
 
 bool TempFile::write(const char* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    constexpr std::size_t bufferSize = 1 << 20;
+    if (m_buffer.size() + size > bufferSize && !flush())
+        return false;
+    if (size >= bufferSize)
+        return writeAll(m_fd, data, size);
+    m_buffer.append(data, size);
     return true;
+}
+
+bool TempFile::flush()
+{
+    const bool written = writeAll(m_fd, m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return written;
 }
 
 bool TempFile::finish()
 {
+    const bool flushed = flush();
     const bool synced = ::fsync(m_fd) == 0;
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
-    return synced && closed;
+    return flushed && synced && closed;
 }
 
 MediaFiles::MediaFiles(const fs::path& root)

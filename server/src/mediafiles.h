@@ -17,15 +17,19 @@ public:
 
     [[nodiscard]] int fd() const { return m_fd; }
     [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+    // Buffered: the network hands over a few KiB at a time.
     bool write(const char* data, std::size_t size);
-    // Flushes to disk and closes; the file keeps its temporary name.
+    // Writes what is buffered, flushes to disk and closes; the file keeps its temporary name.
     bool finish();
     // After a successful rename elsewhere: nothing left to remove.
     void release() { m_path.clear(); }
 
 private:
+    bool flush();
+
     int m_fd = -1;
     std::filesystem::path m_path;
+    std::string m_buffer;
 };
 
 // The media area of the data folder. Every file appears under its final name only by a
