@@ -1,0 +1,90 @@
+#include "platform/player.h"
+
+#include <QAudioOutput>
+#include <QLoggingCategory>
+#include <QVideoSink>
+
+Q_LOGGING_CATEGORY(lcPlayer, "pelumo.platform.player")
+
+Player::Player(QObject* parent)
+    : QObject(parent)
+    , m_audio(std::make_unique<QAudioOutput>())
+    , m_player(std::make_unique<QMediaPlayer>())
+{
+    m_player->setAudioOutput(m_audio.get());
+
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
+        [this](QMediaPlayer::MediaStatus status) {
+            switch (status) {
+            case QMediaPlayer::BufferedMedia:
+                emit bufferFull();
+                break;
+            case QMediaPlayer::EndOfMedia:
+                emit playStopped();
+                break;
+            case QMediaPlayer::InvalidMedia:
+                emit streamNotFound();
+                break;
+            default:
+                break;
+            }
+        });
+    connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error error, const QString& message) {
+            qCInfo(lcPlayer) << "player error" << error << message;
+            if (error == QMediaPlayer::ResourceError || error == QMediaPlayer::FormatError)
+                emit streamNotFound();
+            else
+                emit asyncError(message);
+        });
+}
+
+Player::~Player()
+{
+    close();
+}
+
+void Player::play(const QUrl& source, QVideoSink* sink)
+{
+    m_started = false;
+    m_player->setVideoSink(sink);
+    if (sink) {
+        // The first picture on the surface is what "started" means to the user.
+        connect(sink, &QVideoSink::videoFrameChanged, this, [this] {
+            if (m_started || m_player->playbackState() != QMediaPlayer::PlayingState)
+                return;
+            m_started = true;
+            emit playStarted();
+        });
+    }
+    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
+        [this](QMediaPlayer::PlaybackState state) {
+            // Without a surface there is no picture to wait for.
+            if (state == QMediaPlayer::PlayingState && !m_player->videoSink() && !m_started) {
+                m_started = true;
+                emit playStarted();
+            }
+        });
+    QMetaObject::invokeMethod(this, &Player::connected, Qt::QueuedConnection);
+    m_player->setSource(source);
+    m_player->play();
+}
+
+void Player::pause()
+{
+    m_player->pause();
+}
+
+void Player::close()
+{
+    if (auto* sink = m_player->videoSink())
+        disconnect(sink, nullptr, this, nullptr);
+    m_player->stop();
+    m_player->setVideoSink(nullptr);
+    m_player->setSource(QUrl());
+}
+
+void Player::setVideoSink(QVideoSink* sink)
+{
+    m_player->setVideoSink(sink);
+}
