@@ -10,6 +10,7 @@
 #include "validation.h"
 
 #include <charconv>
+#include <functional>
 #include <map>
 
 namespace pelumo {
@@ -29,9 +30,14 @@ struct Refusal
 class UploadParts
 {
 public:
-    UploadParts(TempFile& file, std::uint64_t maxFile)
+    // Runs when the file part begins, on the parts seen so far; a refusal there spares
+    // receiving a whole file that would be refused anyway.
+    using EarlyCheck = std::function<std::optional<Refusal>(const UploadParts&)>;
+
+    UploadParts(TempFile& file, std::uint64_t maxFile, EarlyCheck check)
         : m_file(file)
         , m_maxFile(maxFile)
+        , m_check(std::move(check))
     { }
 
     bool begin(const httplib::MultipartFormData& part)
@@ -41,7 +47,8 @@ public:
                 return refuse(400, "more than one file part");
             m_sawFile = true;
             m_inFile = true;
-            return true;
+            const auto refusal = m_check(*this);
+            return !refusal || refuse(refusal->status, refusal->reason);
         }
         if (part.name != "vid" && part.name != "uid" && part.name != "sendNotice"
             && part.name != "sndr")
@@ -86,6 +93,7 @@ private:
 
     TempFile& m_file;
     std::uint64_t m_maxFile;
+    EarlyCheck m_check;
     std::map<std::string, std::string> m_fields;
     std::string* m_current = nullptr;
     bool m_inFile = false;
@@ -139,7 +147,17 @@ void UploadApi::upload(
     }
 
     TempFile file(m_files.tempDirectory());
-    UploadParts parts(file, m_maxUpload);
+    UploadParts parts(file, m_maxUpload, [this](const UploadParts& seen) -> std::optional<Refusal> {
+        const auto vid = seen.field("vid");
+        const auto uid = seen.field("uid");
+        if ((vid && !isVideoId(*vid)) || (uid && !parseId(*uid)))
+            return Refusal { 400, "malformed part" };
+        if (uid && !m_accounts.byId(*parseId(*uid)))
+            return Refusal { 403, "unknown user" };
+        if (vid && m_clips.hasVideo(*vid))
+            return Refusal { 409, "video id already used" };
+        return std::nullopt;
+    });
     const bool read
         = reader([&parts](const httplib::MultipartFormData& part) { return parts.begin(part); },
             [&parts](const char* data, std::size_t size) { return parts.data(data, size); });
