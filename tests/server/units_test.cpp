@@ -4,6 +4,7 @@
 #include "loginthrottle.h"
 #include "pacifictime.h"
 #include "probe.h"
+#include "process.h"
 #include "validation.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +128,21 @@ TEST(LoginThrottle, WaitDoublesAfterFreeFailuresAndSuccessClearsIt)
     EXPECT_TRUE(throttle.mayTry("bob@x.com", start));
     throttle.succeeded("ann@x.com");
     EXPECT_TRUE(throttle.mayTry("ann@x.com", start));
+}
+
+TEST(Process, ArgumentsStayLiteralAndTheTimeLimitHolds)
+{
+    const ProcessResult echoed
+        = runProcess({ "printf", "%s", "a;b $(rm -rf x) `y` > z" }, std::chrono::seconds(10), -1);
+    EXPECT_TRUE(echoed.succeeded());
+    EXPECT_EQ(echoed.output, "a;b $(rm -rf x) `y` > z");
+
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult slow = runProcess({ "sleep", "30" }, std::chrono::milliseconds(200), -1);
+    EXPECT_EQ(slow.end, ProcessResult::End::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+    EXPECT_EQ(runProcess({ "false" }, std::chrono::seconds(10), -1).exitCode, 1);
+    EXPECT_EQ(runProcess({ "/no/such/program" }, std::chrono::seconds(10), -1).end,
+        ProcessResult::End::NotStarted);
 }
