@@ -10,7 +10,9 @@
 //   service.servicePort(); service.mediaPort(); service.dataDir(); service.pid();
 //   service.kill9();                      // crash it (for recovery tests)
 //   service.restart();                    // start again on the same data folder
-//   // the destructor sends SIGTERM, waits, and removes a data folder it made
+//   // the destructor sends SIGTERM, waits, and removes a data folder it made; should the
+//   // test process die first, the program gets SIGTERM from the kernel (construct it on
+//   // the thread that lives longest, as that thread's end counts as the parent's death)
 //
 // Options: binary (default PELUMO_SERVICE_BINARY, which the launcher target defines as the
 // built program's path), dataDir (empty: a fresh folder under the temp directory), extraArgs
@@ -26,14 +28,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace pelumo {
 
@@ -68,16 +68,18 @@ public:
             m_options.dataDir = pattern;
             m_ownsDataDir = true;
         }
-        launch();
+        try {
+            launch();
+        } catch (...) {
+            removeDataDir();
+            throw;
+        }
     }
 
     ~ServiceProcess()
     {
         stop();
-        if (m_ownsDataDir) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_options.dataDir, ignored);
-        }
+        removeDataDir();
     }
 
     ServiceProcess(const ServiceProcess&) = delete;
@@ -128,6 +130,14 @@ public:
     }
 
 private:
+    void removeDataDir()
+    {
+        if (m_ownsDataDir) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_options.dataDir, ignored);
+        }
+    }
+
     void launch()
     {
         int fds[2];
@@ -141,25 +151,35 @@ private:
             argv.push_back(arg.data());
         argv.push_back(nullptr);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        if (!m_options.logFile.empty())
-            posix_spawn_file_actions_addopen(
-                &actions, 2, m_options.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only async-signal-safe calls here. The program gets SIGTERM if the test dies
+            // without running the destructor (a crash, a ctest timeout).
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(1);
+            ::dup2(fds[1], 1);
+            if (!m_options.logFile.empty()) {
+                const int log
+                    = ::open(m_options.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+                if (log >= 0)
+                    ::dup2(log, 2);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
         ::close(fds[1]);
-        if (spawned != 0) {
+        if (m_pid < 0) {
             ::close(fds[0]);
-            m_pid = -1;
             throw std::runtime_error("ServiceProcess: cannot start " + m_options.binary);
         }
         const std::string line = readLine(fds[0]);
         ::close(fds[0]);
         if (!parsePorts(line)) {
             end(SIGKILL);
-            throw std::runtime_error("ServiceProcess: no listening line, got '" + line + "'");
+            throw std::runtime_error("ServiceProcess: " + m_options.binary
+                + " did not report listening, got '" + line + "'");
         }
     }
 
