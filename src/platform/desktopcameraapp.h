@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/cameraapp.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVideoSink>
+
+class DesktopCameras;
+class Folders;
+class QAudioInput;
+class QMediaRecorder;
+class QProcess;
+
+// The desktop's camera application: a recorder page over the app window. With a camera
+// it records the active camera's session; without one it records a real-time test card
+// with a tone through ffmpeg, so a whole take works on a machine with no camera. Takes
+// go to the documents folder and end by themselves after `maxSeconds`. The page is up
+// from the launch until the take's outcome is reported.
+class DesktopCameraApp : public CameraApp
+{
+    Q_OBJECT
+    Q_PROPERTY(bool active READ isActive NOTIFY activeChanged)
+    Q_PROPERTY(bool recording READ isRecording NOTIFY recordingChanged)
+    Q_PROPERTY(bool hasCamera READ hasCamera NOTIFY hasCameraChanged)
+    Q_PROPERTY(int seconds READ seconds NOTIFY secondsChanged)
+    Q_PROPERTY(int maxSeconds READ maxSeconds CONSTANT)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    // The view's preview surface; the camera is shown on it while the page is up.
+    Q_PROPERTY(
+        QVideoSink* previewSink READ previewSink WRITE setPreviewSink NOTIFY previewSinkChanged)
+
+public:
+    static constexpr int defaultMaxSeconds = 60;
+
+    DesktopCameraApp(Folders& folders, DesktopCameras& cameras, int maxSeconds = defaultMaxSeconds,
+        QString ffmpegProgram = QStringLiteral("ffmpeg"), QObject* parent = nullptr);
+    // Ends a running take at once; its unfinished file is removed.
+    ~DesktopCameraApp() override;
+
+    void launchForVideo() override;
+    // Starts a take; ignored unless the page is up and no take has started.
+    Q_INVOKABLE void record();
+    // Ends the take; `completed` follows once the file is complete.
+    Q_INVOKABLE void stop();
+    // Drops the take, if any, and closes the page; `canceled` follows.
+    Q_INVOKABLE void cancel();
+
+    [[nodiscard]] bool isActive() const { return m_stage != Stage::Closed; }
+    [[nodiscard]] bool isRecording() const { return m_stage == Stage::Recording; }
+    [[nodiscard]] bool hasCamera() const { return m_hasCamera; }
+    [[nodiscard]] int seconds() const { return m_seconds; }
+    [[nodiscard]] int maxSeconds() const { return m_maxSeconds; }
+    [[nodiscard]] QString statusText() const;
+    [[nodiscard]] QVideoSink* previewSink() const { return m_previewSink; }
+    void setPreviewSink(QVideoSink* sink);
+
+    // The test card's ffmpeg while it runs, else 0.
+    [[nodiscard]] qint64 recorderProcessId() const;
+
+signals:
+    void activeChanged();
+    void recordingChanged();
+    void hasCameraChanged();
+    void secondsChanged();
+    void statusTextChanged();
+    void previewSinkChanged();
+
+private:
+    enum class Stage { Closed, Ready, Recording, Finishing, Canceling };
+
+    void setStage(Stage stage);
+    void setSeconds(int seconds);
+    [[nodiscard]] QString newTakePath() const;
+    void startTestCard();
+    void startCameraRecorder();
+    void onTakeEnded(bool ok, const QString& reason);
+    void releaseTake();
+    void showPreview();
+    void hidePreview();
+    void killTestCard();
+
+    Folders& m_folders;
+    DesktopCameras& m_cameras;
+    const int m_maxSeconds;
+    const QString m_ffmpeg;
+
+    Stage m_stage = Stage::Closed;
+    bool m_hasCamera = false;
+    int m_seconds = 0;
+    QString m_path;
+
+    QProcess* m_process = nullptr; // child of this; deleted later once it has ended
+    QString m_processLog;
+    bool m_stopWanted = false;
+    QMediaRecorder* m_recorder = nullptr; // child of this, like the audio input
+    QAudioInput* m_audioInput = nullptr;
+
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    QTimer m_finishDeadline;
+
+    QPointer<QVideoSink> m_previewSink;
+    QPointer<QVideoSink> m_sinkBefore;
+};
