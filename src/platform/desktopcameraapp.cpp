@@ -190,7 +190,7 @@ QString DesktopCameraApp::statusText() const
     case Stage::Closed:
         return {};
     case Stage::Ready:
-        return m_hasCamera ? tr("Ready") : tr("No camera — test card");
+        return m_hasCamera ? tr("Ready to record") : tr("Ready to record the test card");
     case Stage::Recording:
         return tr("Recording");
     case Stage::Finishing:
@@ -223,10 +223,13 @@ void DesktopCameraApp::setStage(Stage stage)
     if (stage == m_stage)
         return;
     const bool wasActive = isActive();
+    const bool wasReady = isReady();
     const bool wasRecording = isRecording();
     m_stage = stage;
     if (wasActive != isActive())
         emit activeChanged();
+    if (wasReady != isReady())
+        emit readyChanged();
     if (wasRecording != isRecording())
         emit recordingChanged();
     emit statusTextChanged();

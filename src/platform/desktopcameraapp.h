@@ -23,6 +23,8 @@ class DesktopCameraApp : public CameraApp
 {
     Q_OBJECT
     Q_PROPERTY(bool active READ isActive NOTIFY activeChanged)
+    // Up, with no take started yet.
+    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
     Q_PROPERTY(bool recording READ isRecording NOTIFY recordingChanged)
     Q_PROPERTY(bool hasCamera READ hasCamera NOTIFY hasCameraChanged)
     Q_PROPERTY(int seconds READ seconds NOTIFY secondsChanged)
@@ -49,6 +51,7 @@ public:
     Q_INVOKABLE void cancel();
 
     [[nodiscard]] bool isActive() const { return m_stage != Stage::Closed; }
+    [[nodiscard]] bool isReady() const { return m_stage == Stage::Ready; }
     [[nodiscard]] bool isRecording() const { return m_stage == Stage::Recording; }
     [[nodiscard]] bool hasCamera() const { return m_hasCamera; }
     [[nodiscard]] int seconds() const { return m_seconds; }
@@ -62,6 +65,7 @@ public:
 
 signals:
     void activeChanged();
+    void readyChanged();
     void recordingChanged();
     void hasCameraChanged();
     void secondsChanged();
