@@ -1,6 +1,8 @@
 #include "app/shell.h"
 #include "platform/appevents.h"
 #include "platform/browser.h"
+#include "platform/desktopcameraapp.h"
+#include "platform/desktopcameras.h"
 #include "platform/folders.h"
 #include "service/addresses.h"
 #include "service/serviceclient.h"
@@ -24,7 +26,10 @@ int main(int argc, char* argv[])
     const ServiceClient service(network, Addresses::fromBuild());
     Store store(folders.privateStorage());
 
-    Shell shell({ store, service, appEvents, browser });
+    DesktopCameras cameras;
+    DesktopCameraApp cameraApp(folders, cameras);
+
+    Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders });
     shell.start();
 
     QQmlApplicationEngine engine;

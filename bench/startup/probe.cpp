@@ -8,6 +8,8 @@
 #include "app/shell.h"
 #include "platform/appevents.h"
 #include "platform/browser.h"
+#include "platform/desktopcameraapp.h"
+#include "platform/desktopcameras.h"
 #include "service/addresses.h"
 #include "service/serviceclient.h"
 #include "store/store.h"
@@ -61,7 +63,9 @@ int main(int argc, char* argv[])
     QNetworkAccessManager network;
     const ServiceClient service(network, Addresses::fromBuild());
     Store store(folders.privateStorage());
-    Shell shell({ store, service, appEvents, browser });
+    DesktopCameras cameras;
+    DesktopCameraApp cameraApp(folders, cameras);
+    Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders });
     shell.start();
     QQmlApplicationEngine engine; // goes before the shell: nothing shown outlives its screen
     engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) } });

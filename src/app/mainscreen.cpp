@@ -1,72 +1,211 @@
 #include "app/mainscreen.h"
 
+#include "capture/capturepage.h"
+#include "capture/documentscount.h"
+#include "capture/viewfinder.h"
 #include "controls/appstate.h"
+#include "controls/grouphelpers.h"
 #include "platform/appevents.h"
+#include "platform/folders.h"
+#include "prefs/prefspage.h"
 #include "service/addresses.h"
 #include "store/settingsstore.h"
-#include "store/store.h"
 
-namespace {
-const auto SubjectPrefix = QStringLiteral("New video msg from ");
-}
+#include <QLocale>
+#include <QRandomGenerator>
 
-MainScreen::MainScreen(AppState& state, Store& store, const Addresses& addresses,
-    AppEvents& appEvents, QObject* parent)
+using Label = MainControls::Label;
+
+MainScreen::MainScreen(Services services, QObject* parent)
     : Screen(QStringLiteral("MainScreen"), parent)
-    , m_state(state)
-    , m_addresses(addresses)
-    , m_appEvents(appEvents)
-    , m_settings(std::make_unique<SettingsStore>(store))
-{ }
+    , m_services(services)
+    , m_c(m_handlers, this)
+    , m_settings(std::make_unique<SettingsStore>(services.store))
+    , m_viewfinder(std::make_unique<Viewfinder>(m_c, m_s, services.cameras, m_handlers))
+    , m_capture(std::make_unique<CapturePage>(m_c, m_s, services.cameraApp, m_hooks, m_handlers))
+    , m_prefs(std::make_unique<PrefsPage>(
+          m_c, m_s, services.app, *m_settings, m_hooks, services.navigator, m_handlers))
+{
+    m_handlers.add(QStringLiteral("onTopRecordButton"), [this] { onTopRecordButton(); });
+    m_handlers.add(QStringLiteral("onTopViewButton"), [this] { onTopViewButton(); });
+    m_hooks.closeLocalPlayer = [this] {
+        m_capture->closeLocalPlayer();
+        m_c.videoPreview->hide();
+    };
+}
 
 MainScreen::~MainScreen() = default;
 
 void MainScreen::enter()
 {
-    m_state.setShutdownApp(0);
-    m_state.setSharePressed(0);
-    m_shareSubject = SubjectPrefix + m_state.thisSenderName();
-    m_viewerpage = m_addresses.webSiteBaseUrl + QStringLiteral("/s/");
-    emit stateChanged();
+    auto& app = m_services.app;
+    const auto& web = m_services.addresses.webSiteBaseUrl;
 
+    // 1. The state, whatever an earlier screen left.
+    m_s = MainState {};
+    m_s.movieName = QString::number(
+        QRandomGenerator::global()->bounded(999999.0), 'f', QLocale::FloatingPointShortest);
+    m_s.shareSubject = QStringLiteral("New video msg from ") + app.thisSenderName();
+    m_s.viewerpage = web + QStringLiteral("/s/");
+    m_s.displayAdvertURL = web + QStringLiteral("/");
+    app.setSharePressed(0);
+    app.setShutdownApp(0);
+
+    // 2. Hide all but the record indicator.
+    clearBusy(m_c);
+    m_c.uploadProgressBack->moveTo(-1000, -1000);
+    for (auto* control : { m_c.btnPreview, m_c.btnSendTo999, m_c.btnDelete, m_c.btnStop })
+        hideUnwired(control);
+    hideVideoSwitches(m_c);
+    for (auto* control :
+        { m_c.previewBack, m_c.previewBack2, m_c.novideosaved2, m_c.initPickerSwitch00,
+            m_c.initSettingsSwitch00, m_c.topBlackBarPrefs, m_c.topBlackBarPrefs2, m_c.splashBg3,
+            m_c.msg_savedtocloud2, m_c.msg_nothumbnail, m_c.statusmsg_areyousure,
+            m_c.btn_areyousure_yes, m_c.btn_areyousure_no, m_c.statusmsg_offline,
+            m_c.btn_ok_offline2, m_c.topmenuRecord, m_c.topmenuView, m_c.topmenuSettings,
+            m_c.usernameHolder, m_c.versionHolder, m_c.msg_logoutFailed, m_c.msg_noCamera,
+            static_cast<Control*>(m_c.videoPreview), m_c.btnSharephone, m_c.btnSharecloud })
+        control->hide();
+    for (auto* control : { m_c.btnMainRecord2, m_c.revcam_2front, m_c.revcam_2rear, m_c.buttonPrev,
+             m_c.buttonNext, m_c.btn_mainLogout })
+        hideUnwired(control);
+    m_c.initRecordSwitch00->show();
+
+    // 3. The diagnostic fields.
+    for (auto* field : { m_c.debugField1, m_c.debugBox1, m_c.debugBox2, m_c.debugBox3,
+             m_c.debugBox4, m_c.debugBox5 })
+        field->show();
+    m_c.debugBox4->setText(QStringLiteral("debugBox4"));
+    m_c.debugBox5->setText(QStringLiteral("debugBox5"));
+
+    // 4. The source buttons stay wired for the life of the screen.
+    m_c.btnSharephone->wire(QStringLiteral("onBtnClickFileBrowse"));
+    m_c.btnSharecloud->wire(QStringLiteral("getVideoIDBrowse"));
+
+    // 6. The camera.
+    m_viewfinder->startCamera();
+    m_viewfinder->doConnect3();
+
+    initButton();
     initData();
+
+    // 9.
+    clearBusy(m_c);
+    hideVideoSwitches(m_c);
+    for (auto* item : { m_c.topmenuRecord, m_c.topmenuView, m_c.topmenuSettings })
+        item->show();
+    showPageIndicator(m_c, Page::Record);
+
+    // 10. With one camera the front switch is shown but not yet wired.
+    if (m_s.cameraCount < 2) {
+        m_c.revcam_2front->show();
+        hideUnwired(m_c.revcam_2rear);
+    }
+
     registerAppEvents();
+}
+
+void MainScreen::initButton()
+{
+    showWired(m_c.btnMainRecord2, QStringLiteral("onBtnClickRec2"));
+    showWired(m_c.topmenuRecord, QStringLiteral("onTopRecordButton"));
+    showWired(m_c.topmenuView, QStringLiteral("onTopViewButton"));
+    showWired(m_c.topmenuSettings, QStringLiteral("onBtnClickPrefs2"));
+    m_c.initRecordSwitch00->wire(QStringLiteral("onTopRecordButton"));
+    m_c.initPickerSwitch00->wire(QStringLiteral("onTopViewButton"));
+    m_c.initSettingsSwitch00->wire(QStringLiteral("onBtnClickPrefs2"));
+    showPageIndicator(m_c, Page::Record);
+    clearBusy(m_c);
+    m_c.videoCamera->show();
 }
 
 void MainScreen::initData()
 {
     // selectSenderUID1cc, selectSenderName1, selectSenderViewerpage1: issued in this
     // order, each applied when it arrives; a missing row keeps the entry value.
-    m_settings->selectFirstValue(QStringLiteral("uid"), this, [this](const auto& uid) {
+    auto& app = m_services.app;
+    m_settings->selectFirstValue(QStringLiteral("uid"), this, [&app](const auto& uid) {
         if (uid)
-            m_state.setThisSenderUID(*uid);
+            app.setThisSenderUID(*uid);
     });
-    m_settings->selectFirstValue(QStringLiteral("username"), this, [this](const auto& name) {
-        if (name)
-            onSelectedName1(*name);
-    });
+    m_settings->selectFirstValue(QStringLiteral("username"), this,
+        [this](const auto& name) { m_prefs->onSelectedName1(name); });
     m_settings->selectFirstValue(QStringLiteral("viewerpage"), this, [this](const auto& page) {
-        if (page) {
-            m_viewerpage = *page;
-            emit stateChanged();
-        }
+        if (page)
+            m_s.viewerpage = *page;
     });
 }
 
-void MainScreen::onSelectedName1(const QString& name)
+void MainScreen::onTopRecordButton()
 {
-    m_state.setThisSenderName(name);
-    m_shareSubject = SubjectPrefix + name;
-    emit stateChanged();
+    m_hooks.closeLocalPlayer();
+    MainHooks::call(m_hooks.stopCloudStream);
+
+    m_c.btnSharephone->hide();
+    m_c.btnSharecloud->hide();
+    for (auto* label : { m_c.usernameHolder, m_c.versionHolder })
+        label->setOpacity(0);
+    clearBusy(m_c);
+    m_c.videoCamera->show();
+    m_s.onPickerPage = 0;
+    MainHooks::call(m_hooks.removeDeleteConfirmBox);
+    m_c.msg_savedtocloud2->hide();
+    m_c.msg_nothumbnail->hide();
+    for (auto* control : { m_c.topBlackBarPrefs2, m_c.previewBack2, m_c.previewBack, m_c.splashBg3,
+             m_c.topBlackBarPrefs, m_c.msg_logoutFailed })
+        control->hide();
+    buttonsOnViewfinder(m_c, m_s);
+    buttonsOffPreviewPage(m_c);
+    showPageIndicator(m_c, Page::Record);
+    hideUnwired(m_c.btn_mainLogout);
+    for (auto label : { Label::Advert, Label::Caption, Label::ViewCount })
+        m_c.removeLabel(label);
+}
+
+void MainScreen::onTopViewButton()
+{
+    const bool hasClip = !m_s._videoIDNewest.isEmpty();
+    m_c.videoPreview->setShown(hasClip);
+    MainHooks::call(m_hooks.stopCloudStream);
+
+    m_c.btnSharephone->show();
+    m_c.btnSharecloud->show();
+    for (auto* label : { m_c.usernameHolder, m_c.versionHolder })
+        label->setOpacity(0);
+    clearBusy(m_c);
+    m_c.videoCamera->show();
+    m_s.onPickerPage = 1;
+    MainHooks::call(m_hooks.removeDeleteConfirmBox);
+    m_c.msg_savedtocloud2->hide();
+    m_c.msg_nothumbnail->hide();
+    for (auto* control : { m_c.previewBack2, m_c.topBlackBarPrefs, m_c.topBlackBarPrefs2 })
+        control->show();
+    m_c.previewBack->hide();
+    m_c.splashBg3->hide();
+    m_c.msg_logoutFailed->hide();
+    showPageIndicator(m_c, Page::Picker);
+    buttonsOffViewfinder(m_c);
+    hideUnwired(m_c.btn_mainLogout);
+    m_c.removeLabel(Label::Caption);
+    m_c.removeLabel(Label::ViewCount);
+
+    if (hasClip)
+        buttonsOnPreviewPage(m_c);
+    else
+        buttonsOffPreviewPage(m_c);
+    hideUnwired(m_c.btnStop);
+
+    countDocuments(m_c, m_services.folders.documents());
 }
 
 void MainScreen::registerAppEvents()
 {
     // Exiting, losing and regaining focus need nothing of this screen; only keys count.
-    connect(&m_appEvents, &AppEvents::keyDown, this, &MainScreen::handleKeyDown);
+    connect(&m_services.appEvents, &AppEvents::keyDown, this, &MainScreen::handleKeyDown);
 }
 
 void MainScreen::handleKeyDown()
 {
-    m_state.setShutdownApp(m_state.sharePressed() == 0 ? 1 : 0);
+    auto& app = m_services.app;
+    app.setShutdownApp(app.sharePressed() == 0 ? 1 : 0);
 }

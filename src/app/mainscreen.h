@@ -1,46 +1,70 @@
 #pragma once
 
+#include "controls/maincontrols.h"
+#include "controls/mainhooks.h"
+#include "controls/mainstate.h"
 #include "controls/screen.h"
+
+#include <memory>
 
 class AppEvents;
 class AppState;
+class CameraApp;
+class Cameras;
+class CapturePage;
+class Folders;
+class Navigator;
+class PrefsPage;
 class SettingsStore;
 class Store;
+class Viewfinder;
 struct Addresses;
 
-// Where a logged-in user works. Entered once per run; left only when the app ends.
+// Where a logged-in user works: one set of controls whose record, picker and prefs
+// pages are patterns of shown and wired controls. Entered once per run; it owns one
+// object per feature and hands each only what it touches.
 class MainScreen : public Screen
 {
     Q_OBJECT
-    Q_PROPERTY(QString shareSubject READ shareSubject NOTIFY stateChanged)
-    Q_PROPERTY(QString viewerpage READ viewerpage NOTIFY stateChanged)
-    Q_PROPERTY(QString thisVersion READ thisVersion CONSTANT)
+    Q_PROPERTY(MainControls* controls READ controls CONSTANT)
 
 public:
-    MainScreen(AppState& state, Store& store, const Addresses& addresses, AppEvents& appEvents,
-        QObject* parent = nullptr);
+    struct Services
+    {
+        Navigator& navigator;
+        AppState& app;
+        Store& store;
+        const Addresses& addresses;
+        AppEvents& appEvents;
+        Cameras& cameras;
+        CameraApp& cameraApp;
+        Folders& folders;
+    };
+
+    explicit MainScreen(Services services, QObject* parent = nullptr);
     ~MainScreen() override;
 
     void enter() override;
 
-    [[nodiscard]] QString shareSubject() const { return m_shareSubject; }
-    [[nodiscard]] QString viewerpage() const { return m_viewerpage; }
-    [[nodiscard]] QString thisVersion() const { return QStringLiteral("3.10"); }
+    [[nodiscard]] MainControls* controls() { return &m_c; }
+    [[nodiscard]] const MainState& state() const { return m_s; }
+    [[nodiscard]] MainState& state() { return m_s; }
 
+    void onTopRecordButton();
+    void onTopViewButton();
     void handleKeyDown();
 
-signals:
-    void stateChanged();
-
 private:
+    void initButton();
     void initData();
-    void onSelectedName1(const QString& name);
     void registerAppEvents();
 
-    AppState& m_state;
-    const Addresses& m_addresses;
-    AppEvents& m_appEvents;
+    Services m_services;
+    MainControls m_c;
+    MainState m_s;
+    MainHooks m_hooks;
     std::unique_ptr<SettingsStore> m_settings;
-    QString m_shareSubject;
-    QString m_viewerpage;
+    std::unique_ptr<Viewfinder> m_viewfinder;
+    std::unique_ptr<CapturePage> m_capture;
+    std::unique_ptr<PrefsPage> m_prefs;
 };

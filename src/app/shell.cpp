@@ -66,7 +66,8 @@ std::unique_ptr<Screen> Shell::build(ScreenId id)
     case ScreenId::Signup:
         return std::make_unique<SignupScreen>(*this, m_state, s.store, s.service, s.browser);
     case ScreenId::Main:
-        return std::make_unique<MainScreen>(m_state, s.store, s.service.addresses(), s.appEvents);
+        return std::make_unique<MainScreen>(MainScreen::Services { *this, m_state, s.store,
+            s.service.addresses(), s.appEvents, s.cameras, s.cameraApp, s.folders });
     }
     Q_UNREACHABLE();
 }

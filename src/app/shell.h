@@ -10,6 +10,9 @@
 
 class AppEvents;
 class Browser;
+class CameraApp;
+class Cameras;
+class Folders;
 class ServiceClient;
 class Store;
 
@@ -29,6 +32,9 @@ public:
         const ServiceClient& service;
         AppEvents& appEvents;
         Browser& browser;
+        Cameras& cameras;
+        CameraApp& cameraApp;
+        Folders& folders;
     };
 
     explicit Shell(Services services, QObject* parent = nullptr);

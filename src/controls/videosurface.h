@@ -3,6 +3,7 @@
 #include "controls/control.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QVideoSink>
 
 // A surface that shows video. The view hands over the sink of its video output;
@@ -16,6 +17,9 @@ public:
     VideoSurface(const QString& name, const Handlers& handlers, QObject* parent);
 
     [[nodiscard]] QVideoSink* videoSink() const { return m_sink; }
+    // The surface's size in the design, at which its picture is drawn.
+    [[nodiscard]] QSize size() const { return m_size; }
+    void setSize(QSize size) { m_size = size; }
     void setVideoSink(QVideoSink* sink);
 
 signals:
@@ -23,4 +27,5 @@ signals:
 
 private:
     QPointer<QVideoSink> m_sink;
+    QSize m_size { 360, 240 };
 };

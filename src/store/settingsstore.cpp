@@ -37,9 +37,9 @@ void SettingsStore::deleteAllSettings()
     m_store.exec(QStringLiteral("DELETE FROM settings where 1 = 1"), {});
 }
 
-void SettingsStore::deleteAccountKeys(QObject* context, std::function<void()> ended)
+void SettingsStore::deleteAccountKeys(QObject* context, std::function<void(bool)> ended)
 {
     m_store.exec(QStringLiteral("DELETE FROM settings WHERE keyName IN ('uid', 'username', "
                                 "'email', 'rectime', 'viewerpage')"),
-        {}, context, [ended = std::move(ended)](const StoreResult&) { ended(); });
+        {}, context, [ended = std::move(ended)](const StoreResult& r) { ended(r.ok); });
 }

@@ -23,8 +23,8 @@ public:
     void selectFirstValue(
         const QString& keyName, QObject* context, OnValue onValue, OnFailure onFailure = {});
     void deleteAllSettings();
-    // `ended` runs once the delete has ended, whether it succeeded or not.
-    void deleteAccountKeys(QObject* context, std::function<void()> ended);
+    // `ended` runs once the delete has ended, with whether it succeeded.
+    void deleteAccountKeys(QObject* context, std::function<void(bool removed)> ended);
 
 private:
     Store& m_store;

@@ -62,9 +62,9 @@ private slots:
 
         // The MainScreen works with what was stored at log-in.
         QTRY_COMPARE(
-            app.screen<MainScreen>()->viewerpage(), QStringLiteral("http://old.example/s/"));
+            app.screen<MainScreen>()->state().viewerpage, QStringLiteral("http://old.example/s/"));
         QTRY_COMPARE(
-            app.screen<MainScreen>()->shareSubject(), QStringLiteral("New video msg from ann"));
+            app.screen<MainScreen>()->state().shareSubject, QStringLiteral("New video msg from ann"));
         QCOMPARE(app.shell.state()->thisSenderUID(), QStringLiteral("123456"));
 
         auto expected = StoredAccount;

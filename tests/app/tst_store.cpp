@@ -162,9 +162,10 @@ private slots:
         records.insertVideoRecord(
             QStringLiteral("abcd1234"), QStringLiteral("file:///v.mp4"), QStringLiteral("1"));
 
-        bool ended = false;
-        m_settings->deleteAccountKeys(this, [&] { ended = true; });
-        QTRY_VERIFY(ended);
+        std::optional<bool> removed;
+        m_settings->deleteAccountKeys(this, [&](bool ok) { removed = ok; });
+        QTRY_VERIFY(removed);
+        QVERIFY(*removed);
         QCOMPARE(settingsOnDisk(m_store->filePath()),
             (QList<std::pair<QString, QString>> {
                 { QStringLiteral("somethingElse"), QStringLiteral("kept") } }));
@@ -185,9 +186,10 @@ private slots:
             QVERIFY(open());
             runOnDisk(m_store->filePath(), QStringLiteral("DROP TABLE settings"));
         }
-        bool ended = false;
-        m_settings->deleteAccountKeys(this, [&] { ended = true; });
-        QTRY_VERIFY(ended);
+        std::optional<bool> removed;
+        m_settings->deleteAccountKeys(this, [&](bool ok) { removed = ok; });
+        QTRY_VERIFY(removed);
+        QVERIFY(!*removed);
     }
 
     void findByFilenameGivesOldestFirst()

@@ -4,6 +4,7 @@
 #include "service/serviceclient.h"
 #include "store/settingsstore.h"
 #include "store/store.h"
+#include "store/videorecords.h"
 #include "support/fakeplatform.h"
 #include "support/loopbackserver.h"
 
@@ -24,7 +25,7 @@ struct AppFixture
               { refused ? QStringLiteral("http://127.0.0.1:%1").arg(LoopbackServer::closedPort())
                         : server.baseUrl(),
                   QStringLiteral("127.0.0.1"), 81, server.baseUrl(), timeoutMs })
-        , shell({ store, service, appEvents, browser })
+        , shell({ store, service, appEvents, browser, cameras, cameraApp, folders })
     { }
 
     // Appends settings rows before start-up runs; the store's FIFO orders them first.
@@ -69,5 +70,7 @@ struct AppFixture
     ServiceClient service;
     FakeAppEvents appEvents;
     RecordingBrowser browser;
+    FakeCameras cameras;
+    ScriptedCameraApp cameraApp;
     Shell shell;
 };

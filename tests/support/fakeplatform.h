@@ -2,6 +2,8 @@
 
 #include "platform/appevents.h"
 #include "platform/browser.h"
+#include "platform/cameraapp.h"
+#include "platform/cameras.h"
 #include "platform/folders.h"
 
 #include <QList>
@@ -38,4 +40,44 @@ class RecordingBrowser : public Browser
 public:
     void open(const QUrl& url) override { opened.append(url); }
     QList<QUrl> opened;
+};
+
+// A scripted list of cameras that records what is asked of it.
+class FakeCameras : public Cameras
+{
+    Q_OBJECT
+
+public:
+    explicit FakeCameras(int count = 2)
+        : m_count(count)
+    { }
+
+    int count() const override { return m_count; }
+    void setCount(int count) { m_count = count; }
+    bool take(int index) override;
+    int activeIndex() const override { return m_active; }
+    void configure(const CameraConfig& config) override;
+    CameraConfig configuration() const override { return m_config; }
+    void attach(QVideoSink* sink) override { attachedTo = sink; }
+    void detach(QVideoSink* sink) override;
+
+    QList<int> taken;
+    QList<CameraConfig> configured;
+    QVideoSink* attachedTo = nullptr;
+    int detaches = 0;
+
+private:
+    int m_count;
+    int m_active = -1;
+    CameraConfig m_config;
+};
+
+// A camera application whose outcome the test chooses.
+class ScriptedCameraApp : public CameraApp
+{
+    Q_OBJECT
+
+public:
+    void launchForVideo() override { ++launches; }
+    int launches = 0;
 };

@@ -29,7 +29,7 @@ private slots:
             Addresses {
                 m_server->baseUrl(), QStringLiteral("127.0.0.1"), 81, m_server->baseUrl(), 5000 });
         m_shell = std::make_unique<Shell>(
-            Shell::Services { *m_store, *m_service, m_events, m_browser });
+            Shell::Services { *m_store, *m_service, m_events, m_browser, m_cameras, m_cameraApp, *m_folders });
         m_shell->start();
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->setInitialProperties(
@@ -285,6 +285,8 @@ private:
     std::unique_ptr<ServiceClient> m_service;
     FakeAppEvents m_events;
     RecordingBrowser m_browser;
+    FakeCameras m_cameras { 0 };
+    ScriptedCameraApp m_cameraApp;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;

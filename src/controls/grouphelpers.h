@@ -1,0 +1,37 @@
+#pragma once
+
+class MainControls;
+struct MainState;
+
+// Switches of groups of MainScreen controls that every feature uses. Showing a button
+// wires it (and so its highlight pair); hiding one unwires it.
+
+void buttonsOnViewfinder(MainControls& c, const MainState& s);
+void buttonsOffViewfinder(MainControls& c);
+void buttonsOnPreviewPage(MainControls& c);
+void buttonsOffPreviewPage(MainControls& c);
+
+// While the front camera is active the rear switch is offered, and the other way round.
+void applyCameraSwitchRule(MainControls& c, const MainState& s);
+
+// The play button plays the newest local clip or the stored clip on show, never both.
+enum class PlayRole { Local, Cloud };
+void setPlayRole(MainControls& c, PlayRole role);
+
+// The delivery-notice and public switches with their labels.
+void showVideoSwitches(MainControls& c, const MainState& s);
+void hideVideoSwitches(MainControls& c);
+
+// The busy panel and spinner, with the status lines and dimmed background when cleared.
+void showBusy(MainControls& c);
+void clearBusy(MainControls& c);
+
+// Shows the indicator of one page and hides the other two.
+enum class Page { Record, Picker, Prefs };
+void showPageIndicator(MainControls& c, Page page);
+
+// Shows or hides and wires or unwires in one step.
+class Control;
+class QString;
+void showWired(Control* control, const QString& handler);
+void hideUnwired(Control* control);
