@@ -18,7 +18,8 @@ class QProcess;
 // it records the active camera's session; without one it records a real-time test card
 // with a tone through ffmpeg, so a whole take works on a machine with no camera. Takes
 // go to the documents folder and end by themselves after `maxSeconds`. The page is up
-// from the launch until the take's outcome is reported.
+// from the launch until the take's outcome is reported. The folders and the cameras it
+// is given outlive it.
 class DesktopCameraApp : public CameraApp
 {
     Q_OBJECT
