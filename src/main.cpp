@@ -33,7 +33,8 @@ int main(int argc, char* argv[])
     shell.start();
 
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) } });
+    engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) },
+        { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(&cameraApp) } });
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

@@ -68,7 +68,8 @@ int main(int argc, char* argv[])
     Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders });
     shell.start();
     QQmlApplicationEngine engine; // goes before the shell: nothing shown outlives its screen
-    engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) } });
+    engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) },
+        { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(&cameraApp) } });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
     exitAfterFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().first()), clock, [&shell] {
         const auto* home = qobject_cast<HomeScreen*>(shell.screen());

@@ -77,10 +77,10 @@ MainControls::MainControls(const Handlers& handlers, QObject* parent)
     btnStop->setText(QStringLiteral("Stop"));
     checkboxNotify0->setText(QStringLiteral("Delivery notice off"));
     checkboxNotify1->setText(QStringLiteral("Delivery notice on"));
-    notifyMe0->setText(QStringLiteral("Tell me when it is seen"));
+    notifyMe0->setText(QStringLiteral("Notify me"));
     checkboxPublic0->setText(QStringLiteral("Public off"));
     checkboxPublic1->setText(QStringLiteral("Public on"));
-    makePublic0->setText(QStringLiteral("Public video"));
+    makePublic0->setText(QStringLiteral("Public"));
     buttonPrev->setText(QStringLiteral("Previous"));
     buttonNext->setText(QStringLiteral("Next"));
     novideosaved2->setText(QStringLiteral("No videos saved in the cloud yet."));
@@ -157,12 +157,12 @@ void MainControls::layOut()
     buttonPrev->moveTo(4, 200);
     buttonNext->moveTo(428, 200);
 
-    checkboxNotify0->moveTo(50, 410);
-    checkboxNotify1->moveTo(50, 410);
-    notifyMe0->moveTo(110, 418);
-    checkboxPublic0->moveTo(50, 470);
-    checkboxPublic1->moveTo(50, 470);
-    makePublic0->moveTo(110, 478);
+    checkboxNotify0->moveTo(50, 418);
+    checkboxNotify1->moveTo(50, 418);
+    notifyMe0->moveTo(108, 420);
+    checkboxPublic0->moveTo(270, 418);
+    checkboxPublic1->moveTo(270, 418);
+    makePublic0->moveTo(328, 420);
 
     novideosaved2->moveTo(40, 220);
     msg_savedtocloud2->moveTo(40, 380);

@@ -6,6 +6,7 @@ Window {
     id: window
 
     required property QtObject shell
+    required property QtObject cameraApp
 
     readonly property int designWidth: 480
     readonly property int designHeight: 800
@@ -29,6 +30,12 @@ Window {
             id: screenLoader
             objectName: "screenLoader"
             anchors.fill: parent
+        }
+
+        // The camera application comes up over every screen.
+        RecorderPage {
+            cameraApp: window.cameraApp
+            z: 100
         }
     }
 

@@ -1,15 +1,129 @@
 import QtQuick
 
+// The MainScreen: one set of controls; the C++ pages decide what is shown.
 Item {
     id: root
 
     required property QtObject screen
     property QtObject appState
+    readonly property QtObject c: screen.controls
 
     objectName: "MainScreen"
 
     Rectangle {
         anchors.fill: parent
-        color: "#101820"
+        color: "#101b2d"
     }
+
+    // Record page: the viewfinder.
+    PVideo { control: root.c.videoCamera }
+    PVideo { control: root.c.videoCamera2 }
+    PText {
+        control: root.c.msg_noCamera
+        width: 360
+        color: "#c9d3e3"
+    }
+
+    // Picker page: the preview area.
+    PImage { control: root.c.previewBack2; width: 400; height: 300; source: "qrc:/art/preview_frame.svg" }
+    PVideo { control: root.c.videoPreview }
+    // The thumbnail panel: empty until a stored clip's thumbnail fills it.
+    Item {
+        objectName: root.c.previewBack.objectName
+        x: root.c.previewBack.x
+        y: root.c.previewBack.y
+        width: 360
+        height: 240
+        visible: root.c.previewBack.shown
+        Accessible.role: Accessible.Graphic
+        Accessible.name: objectName
+    }
+    RuntimeLabel { control: root.c.cdatesHolder }
+    RuntimeLabel { control: root.c.vcountHolder }
+    RuntimeLabel { control: root.c.advertHolder }
+
+    PText { control: root.c.novideosaved2; width: 400 }
+    PText { control: root.c.msg_savedtocloud2; width: 400 }
+    PText { control: root.c.msg_nothumbnail; width: 400 }
+
+    PButton { control: root.c.buttonPrev; width: 48; height: 80; art: "qrc:/art/arrow_left.svg"; artOver: "qrc:/art/arrow_left.svg"; label.visible: false }
+    PButton { control: root.c.buttonNext; width: 48; height: 80; art: "qrc:/art/arrow_right.svg"; artOver: "qrc:/art/arrow_right.svg"; label.visible: false }
+
+    PImage { control: root.c.checkboxNotify0; width: 52; height: 30; source: "qrc:/art/switch_off.svg" }
+    PImage { control: root.c.checkboxNotify1; width: 52; height: 30; source: "qrc:/art/switch_on.svg" }
+    PText { control: root.c.notifyMe0; width: 150; horizontalAlignment: Text.AlignLeft; font.pixelSize: 20 }
+    PImage { control: root.c.checkboxPublic0; width: 52; height: 30; source: "qrc:/art/switch_off.svg" }
+    PImage { control: root.c.checkboxPublic1; width: 52; height: 30; source: "qrc:/art/switch_on.svg" }
+    PText { control: root.c.makePublic0; width: 140; horizontalAlignment: Text.AlignLeft; font.pixelSize: 20 }
+
+    PButton { control: root.c.btnSharephone; width: 170; height: 64 }
+    PButton { control: root.c.btnSharecloud; width: 170; height: 64 }
+    SmallButton { control: root.c.btnPreview }
+    SmallButton { control: root.c.btnSendTo999 }
+    SmallButton { control: root.c.btnDelete }
+    SmallButton { control: root.c.btnStop }
+
+    PButton {
+        control: root.c.btnMainRecord2
+        width: 100
+        height: 100
+        art: "qrc:/art/record.svg"
+        artOver: "qrc:/art/record_over.svg"
+        label.visible: false
+    }
+    PButton {
+        control: root.c.revcam_2front
+        width: 64
+        height: 64
+        art: "qrc:/art/flip.svg"
+        artOver: "qrc:/art/flip_over.svg"
+        label.visible: false
+    }
+    PButton {
+        control: root.c.revcam_2rear
+        width: 64
+        height: 64
+        art: "qrc:/art/flip.svg"
+        artOver: "qrc:/art/flip_over.svg"
+        label.visible: false
+    }
+
+    // Prefs page.
+    PImage { control: root.c.splashBg3; width: 480; height: 730; source: "qrc:/art/home_background.svg" }
+    PText { control: root.c.usernameHolder; width: 400; horizontalAlignment: Text.AlignLeft; font.pixelSize: 20; color: "#c9d3e3" }
+    PText { control: root.c.versionHolder; width: 400; horizontalAlignment: Text.AlignLeft; font.pixelSize: 20; color: "#c9d3e3" }
+    PText { control: root.c.msg_logoutFailed; width: 400 }
+    PButton { control: root.c.btn_mainLogout }
+
+    // Top menu with its page indicators and the bars under it.
+    MenuItem { control: root.c.topmenuRecord }
+    MenuItem { control: root.c.topmenuView }
+    MenuItem { control: root.c.topmenuSettings }
+    MenuItem { control: root.c.initRecordSwitch00; current: true }
+    MenuItem { control: root.c.initPickerSwitch00; current: true }
+    MenuItem { control: root.c.initSettingsSwitch00; current: true }
+    Rectangle { objectName: root.c.topBlackBarPrefs.objectName; y: root.c.topBlackBarPrefs.y; width: 480; height: 6; color: "black"; visible: root.c.topBlackBarPrefs.shown; Accessible.role: Accessible.Separator; Accessible.name: objectName }
+    Rectangle { objectName: root.c.topBlackBarPrefs2.objectName; y: root.c.topBlackBarPrefs2.y; width: 480; height: 2; color: "#22334d"; visible: root.c.topBlackBarPrefs2.shown; Accessible.role: Accessible.Separator; Accessible.name: objectName }
+
+    // Busy indicator.
+    PImage { control: root.c.uploadProgressBack; width: 200; height: 160; source: "qrc:/art/busy_panel.svg" }
+    PSpinner { control: root.c.preloader3; textControl: root.c.txt_mc3 }
+    BusyText { control: root.c.statusmsg_connectingtocloud; color: "#d3d3d3"; font.pixelSize: 18 }
+    BusyText { control: root.c.statusmsg_savingtocloud; color: "#d3d3d3"; font.pixelSize: 18 }
+
+    // Popups: the offline notice and the delete confirmation.
+    PPopupBackground { control: root.c.statusBg_main }
+    PopupMessage { control: root.c.statusmsg_offline }
+    PopupButton { control: root.c.btn_ok_offline2; appState: root.appState }
+    PopupMessage { control: root.c.statusmsg_areyousure }
+    PopupButton { control: root.c.btn_areyousure_yes; appState: root.appState; width: 170 }
+    PopupButton { control: root.c.btn_areyousure_no; appState: root.appState; width: 170 }
+
+    // Diagnostic fields.
+    DebugText { control: root.c.debugField1; width: 464 }
+    DebugText { control: root.c.debugBox1 }
+    DebugText { control: root.c.debugBox2 }
+    DebugText { control: root.c.debugBox3 }
+    DebugText { control: root.c.debugBox4 }
+    DebugText { control: root.c.debugBox5 }
 }

@@ -1,7 +1,10 @@
 #include "account/loginscreen.h"
 #include "account/signupscreen.h"
 #include "app/homescreen.h"
+#include "app/mainscreen.h"
 #include "app/shell.h"
+#include "platform/desktopcameraapp.h"
+#include "platform/desktopcameras.h"
 #include "service/serviceclient.h"
 #include "store/store.h"
 #include "support/fakeplatform.h"
@@ -28,12 +31,14 @@ private slots:
         m_service = std::make_unique<ServiceClient>(m_network,
             Addresses {
                 m_server->baseUrl(), QStringLiteral("127.0.0.1"), 81, m_server->baseUrl(), 5000 });
-        m_shell = std::make_unique<Shell>(
-            Shell::Services { *m_store, *m_service, m_events, m_browser, m_cameras, m_cameraApp, *m_folders });
+        m_cameraAppPtr = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
+        m_shell = std::make_unique<Shell>(Shell::Services {
+            *m_store, *m_service, m_events, m_browser, m_cameras, *m_cameraAppPtr, *m_folders });
         m_shell->start();
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->setInitialProperties(
-            { { QStringLiteral("shell"), QVariant::fromValue(m_shell.get()) } });
+        m_engine->setInitialProperties({ { QStringLiteral("shell"),
+                                             QVariant::fromValue(m_shell.get()) },
+            { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(m_cameraAppPtr.get()) } });
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
@@ -45,6 +50,7 @@ private slots:
     {
         m_engine.reset();
         m_shell.reset();
+        m_cameraAppPtr.reset();
         m_service.reset();
         m_store.reset();
         m_server.reset();
@@ -123,6 +129,7 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::newRow("LoginScreen") << int(ScreenId::Login);
         QTest::newRow("SignupScreen") << int(ScreenId::Signup);
+        QTest::newRow("MainScreen") << int(ScreenId::Main);
     }
 
     void everyControlIsBound()
@@ -143,6 +150,39 @@ private slots:
             QCOMPARE(QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name),
                 control->objectName());
         }
+    }
+
+    void mainScreenPages()
+    {
+        m_shell->goTo(ScreenId::Main);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(m_shell->screen()));
+        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        auto* c = main->controls();
+        QTRY_VERIFY(findItem(QStringLiteral("MainScreen")));
+        QTRY_VERIFY(c->videoPreview->videoSink());
+        QVERIFY(c->msg_noCamera->shown());
+        shoot(QStringLiteral("main-record-page.png"));
+
+        // The recorder page: a real take on the test card, ended with Stop.
+        clickOn(QStringLiteral("btnMainRecord2"));
+        QTRY_VERIFY(m_cameraAppPtr->property("active").toBool());
+        QTRY_VERIFY(findItem(QStringLiteral("btn_recorderRecord"))->isVisible());
+        shoot(QStringLiteral("recorder-page.png"));
+        clickOn(QStringLiteral("btn_recorderRecord"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_cameraAppPtr->property("seconds").toInt() >= 1, 10000);
+        clickOn(QStringLiteral("btn_recorderStop"));
+        QTRY_VERIFY_WITH_TIMEOUT(c->btnStop->shown(), 15000); // the clip came back and plays
+        QVERIFY(QFile::exists(main->state()._videoIDNewestPath));
+        QTRY_VERIFY_WITH_TIMEOUT(c->btnPreview->shown(), 15000); // played to its end
+        shoot(QStringLiteral("main-preview-page.png"));
+
+        clickOn(QStringLiteral("topmenuView"));
+        QTRY_VERIFY(c->btnSharecloud->shown());
+        shoot(QStringLiteral("main-picker-page.png"));
+
+        clickOn(QStringLiteral("topmenuSettings"));
+        QTRY_VERIFY(c->btn_mainLogout->shown());
+        shoot(QStringLiteral("main-prefs-page.png"));
     }
 
     void loginScreenStates()
@@ -285,8 +325,9 @@ private:
     std::unique_ptr<ServiceClient> m_service;
     FakeAppEvents m_events;
     RecordingBrowser m_browser;
-    FakeCameras m_cameras { 0 };
-    ScriptedCameraApp m_cameraApp;
+    // The real desktop camera application: with no camera here, its test card.
+    DesktopCameras m_cameras;
+    std::unique_ptr<DesktopCameraApp> m_cameraAppPtr;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;

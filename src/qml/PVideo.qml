@@ -1,0 +1,28 @@
+import QtQuick
+import QtMultimedia
+
+// A video surface bound to its control; hands its sink over to C++ once.
+Item {
+    id: root
+
+    required property QtObject control
+
+    objectName: control.objectName
+    x: control.x
+    y: control.y
+    width: 360
+    height: 240
+    visible: control.shown
+
+    Accessible.role: Accessible.Animation
+    Accessible.name: objectName
+    Accessible.description: "video"
+
+    VideoOutput {
+        id: output
+        anchors.fill: parent
+        fillMode: VideoOutput.PreserveAspectCrop
+    }
+
+    Component.onCompleted: root.control.videoSink = output.videoSink
+}

@@ -1,0 +1,24 @@
+import QtQuick
+
+// A label made at run time: shown while its control exists.
+Text {
+    id: root
+
+    property QtObject control
+
+    objectName: control ? control.objectName : ""
+    x: control ? control.x : 0
+    y: control ? control.y : 0
+    width: 400
+    visible: control !== null && control.shown
+    text: control ? control.text : ""
+    color: "white"
+    font.family: "Calibri"
+    font.pixelSize: 20
+    horizontalAlignment: Text.AlignHCenter
+    elide: Text.ElideMiddle
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: objectName
+    Accessible.description: text
+}
