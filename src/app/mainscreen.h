@@ -15,6 +15,7 @@ class CapturePage;
 class Folders;
 class Navigator;
 class PrefsPage;
+class ServiceClient;
 class SettingsStore;
 class Store;
 class Viewfinder;
@@ -35,6 +36,7 @@ public:
         AppState& app;
         Store& store;
         const Addresses& addresses;
+        const ServiceClient& service;
         AppEvents& appEvents;
         Cameras& cameras;
         CameraApp& cameraApp;

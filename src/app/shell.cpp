@@ -67,7 +67,7 @@ std::unique_ptr<Screen> Shell::build(ScreenId id)
         return std::make_unique<SignupScreen>(*this, m_state, s.store, s.service, s.browser);
     case ScreenId::Main:
         return std::make_unique<MainScreen>(MainScreen::Services { *this, m_state, s.store,
-            s.service.addresses(), s.appEvents, s.cameras, s.cameraApp, s.folders });
+            s.service.addresses(), s.service, s.appEvents, s.cameras, s.cameraApp, s.folders });
     }
     Q_UNREACHABLE();
 }
