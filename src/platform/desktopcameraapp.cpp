@@ -279,23 +279,30 @@ void DesktopCameraApp::startTestCard()
         const auto bits = QString::number(qint64(config.bandwidth) * 8);
         args << QStringLiteral("-maxrate") << bits << QStringLiteral("-bufsize") << bits;
     }
+    // The running time shown is what ffmpeg has written, not the wall clock, so a slow
+    // machine never returns a take shorter than it showed.
     args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-movflags")
          << QStringLiteral("+faststart") << QStringLiteral("-t") << QString::number(m_maxSeconds)
-         << QStringLiteral("-y") << m_path;
+         << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-y")
+         << m_path;
 
     m_processLog.clear();
     m_process = new QProcess(this);
     m_process->setProgram(m_ffmpeg);
     m_process->setArguments(args);
-    m_process->setStandardOutputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::readyReadStandardOutput, this, [this, process = m_process] {
+        while (process->canReadLine()) {
+            const auto line = process->readLine().trimmed();
+            if (line.startsWith("out_time_us="))
+                setSeconds(int(line.mid(12).toLongLong() / 1000000));
+        }
+    });
     connect(m_process, &QProcess::readyReadStandardError, this, [this, process = m_process] {
         m_processLog += QString::fromLocal8Bit(process->readAllStandardError());
         if (m_processLog.size() > logTail)
             m_processLog = m_processLog.right(logTail);
     });
     connect(m_process, &QProcess::started, this, [this] {
-        m_clock.start();
-        m_tick.start();
         if (m_stopWanted)
             m_process->write("q");
     });
