@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // A service answer: URL-encoded name/value pairs ("+" is a space, percent-escapes are
@@ -20,6 +21,7 @@ public:
     // The value, or an empty text when absent; for callers that treat both alike.
     [[nodiscard]] QString text(const QString& name) const { return m_values.value(name); }
     [[nodiscard]] qsizetype size() const { return m_values.size(); }
+    [[nodiscard]] QStringList names() const { return m_values.keys(); }
 
 private:
     QHash<QString, QString> m_values;
