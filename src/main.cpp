@@ -3,7 +3,9 @@
 #include "platform/browser.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
+#include "platform/filechooser.h"
 #include "platform/folders.h"
+#include "platform/sharesheet.h"
 #include "service/addresses.h"
 #include "service/serviceclient.h"
 #include "store/store.h"
@@ -29,12 +31,18 @@ int main(int argc, char* argv[])
     DesktopCameras cameras;
     DesktopCameraApp cameraApp(folders, cameras);
 
-    Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders });
+    DesktopShareSheet shareSheet(browser);
+    DesktopFileChooser fileChooser;
+
+    Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
+        fileChooser });
     shell.start();
 
     QQmlApplicationEngine engine;
     engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) },
-        { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(&cameraApp) } });
+        { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(&cameraApp) },
+        { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&shareSheet) },
+        { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&fileChooser) } });
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

@@ -10,6 +10,8 @@
 #include "platform/browser.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
+#include "platform/filechooser.h"
+#include "platform/sharesheet.h"
 #include "service/addresses.h"
 #include "service/serviceclient.h"
 #include "store/store.h"
@@ -65,11 +67,16 @@ int main(int argc, char* argv[])
     Store store(folders.privateStorage());
     DesktopCameras cameras;
     DesktopCameraApp cameraApp(folders, cameras);
-    Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders });
+    DesktopShareSheet shareSheet(browser);
+    DesktopFileChooser fileChooser;
+    Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
+        fileChooser });
     shell.start();
     QQmlApplicationEngine engine; // goes before the shell: nothing shown outlives its screen
     engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) },
-        { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(&cameraApp) } });
+        { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(&cameraApp) },
+        { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&shareSheet) },
+        { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&fileChooser) } });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
     exitAfterFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().first()), clock, [&shell] {
         const auto* home = qobject_cast<HomeScreen*>(shell.screen());

@@ -2,12 +2,15 @@
 
 #include "capture/capturepage.h"
 #include "capture/documentscount.h"
+#include "capture/localbrowse.h"
 #include "capture/viewfinder.h"
 #include "controls/appstate.h"
 #include "controls/grouphelpers.h"
 #include "platform/appevents.h"
 #include "platform/folders.h"
 #include "prefs/prefspage.h"
+#include "sending/sendflow.h"
+#include "sending/videoswitches.h"
 #include "service/addresses.h"
 #include "store/settingsstore.h"
 
@@ -23,6 +26,12 @@ MainScreen::MainScreen(Services services, QObject* parent)
     , m_settings(std::make_unique<SettingsStore>(services.store))
     , m_viewfinder(std::make_unique<Viewfinder>(m_c, m_s, services.cameras, m_handlers))
     , m_capture(std::make_unique<CapturePage>(m_c, m_s, services.cameraApp, m_hooks, m_handlers))
+    , m_browse(std::make_unique<LocalBrowse>(m_c, m_s, services.fileChooser, *m_capture, m_hooks,
+          m_handlers, services.folders.documents()))
+    , m_send(std::make_unique<SendFlow>(SendFlow::Deps { m_c, m_s, services.app, services.store,
+          services.service, services.folders, services.shareSheet, m_hooks, m_handlers }))
+    , m_switches(
+          std::make_unique<VideoSwitches>(m_c, m_s, services.app, services.service, m_handlers))
     , m_prefs(std::make_unique<PrefsPage>(
           m_c, m_s, services.app, *m_settings, m_hooks, services.navigator, m_handlers))
 {

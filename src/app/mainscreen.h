@@ -12,12 +12,17 @@ class AppState;
 class CameraApp;
 class Cameras;
 class CapturePage;
+class FileChooser;
 class Folders;
+class LocalBrowse;
 class Navigator;
 class PrefsPage;
+class SendFlow;
 class ServiceClient;
 class SettingsStore;
+class ShareSheet;
 class Store;
+class VideoSwitches;
 class Viewfinder;
 struct Addresses;
 
@@ -41,6 +46,8 @@ public:
         Cameras& cameras;
         CameraApp& cameraApp;
         Folders& folders;
+        ShareSheet& shareSheet;
+        FileChooser& fileChooser;
     };
 
     explicit MainScreen(Services services, QObject* parent = nullptr);
@@ -68,5 +75,8 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<Viewfinder> m_viewfinder;
     std::unique_ptr<CapturePage> m_capture;
+    std::unique_ptr<LocalBrowse> m_browse;
+    std::unique_ptr<SendFlow> m_send;
+    std::unique_ptr<VideoSwitches> m_switches;
     std::unique_ptr<PrefsPage> m_prefs;
 };

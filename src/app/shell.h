@@ -12,8 +12,10 @@ class AppEvents;
 class Browser;
 class CameraApp;
 class Cameras;
+class FileChooser;
 class Folders;
 class ServiceClient;
+class ShareSheet;
 class Store;
 
 // Owns the one current screen and the app-wide state, and makes every change of screen.
@@ -35,6 +37,8 @@ public:
         Cameras& cameras;
         CameraApp& cameraApp;
         Folders& folders;
+        ShareSheet& shareSheet;
+        FileChooser& fileChooser;
     };
 
     explicit Shell(Services services, QObject* parent = nullptr);

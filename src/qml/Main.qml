@@ -7,6 +7,8 @@ Window {
 
     required property QtObject shell
     required property QtObject cameraApp
+    property QtObject shareSheet: null
+    property QtObject fileChooser: null
 
     readonly property int designWidth: 480
     readonly property int designHeight: 800
@@ -37,6 +39,15 @@ Window {
             cameraApp: window.cameraApp
             z: 100
         }
+
+        ShareSheet {
+            sheet: window.shareSheet
+            z: 90
+        }
+    }
+
+    FileChooserDialog {
+        chooser: window.fileChooser
     }
 
     // A screen item gets its screen once, at load, so it never follows the shell

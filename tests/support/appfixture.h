@@ -18,14 +18,19 @@ using Rows = QList<std::pair<QString, QString>>;
 // The whole app core against a loopback service and a store in a temp folder.
 struct AppFixture
 {
-    // `refused`: the service address is a port where nothing listens.
-    explicit AppFixture(int timeoutMs = 5000, bool refused = false)
+    // `refused`: the service address is a port where nothing listens. `mediaPort`: the
+    // media server's and upload host's port on 127.0.0.1; LoopbackMedia for the server's.
+    static constexpr int LoopbackMedia = 0;
+    explicit AppFixture(int timeoutMs = 5000, bool refused = false, int mediaPort = 81)
         : store(folders.privateStorage())
         , service(network,
               { refused ? QStringLiteral("http://127.0.0.1:%1").arg(LoopbackServer::closedPort())
                         : server.baseUrl(),
-                  QStringLiteral("127.0.0.1"), 81, server.baseUrl(), timeoutMs })
-        , shell({ store, service, appEvents, browser, cameras, cameraApp, folders })
+                  QStringLiteral("127.0.0.1"),
+                  mediaPort == LoopbackMedia ? server.port() : mediaPort, server.baseUrl(),
+                  timeoutMs })
+        , shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
+              fileChooser })
     { }
 
     // Appends settings rows before start-up runs; the store's FIFO orders them first.
@@ -72,5 +77,7 @@ struct AppFixture
     RecordingBrowser browser;
     FakeCameras cameras;
     ScriptedCameraApp cameraApp;
+    RecordingShareSheet shareSheet;
+    ScriptedFileChooser fileChooser;
     Shell shell;
 };

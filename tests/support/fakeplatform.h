@@ -4,7 +4,9 @@
 #include "platform/browser.h"
 #include "platform/cameraapp.h"
 #include "platform/cameras.h"
+#include "platform/filechooser.h"
 #include "platform/folders.h"
+#include "platform/sharesheet.h"
 
 #include <QList>
 #include <QTemporaryDir>
@@ -70,6 +72,48 @@ private:
     int m_count;
     int m_active = -1;
     CameraConfig m_config;
+};
+
+// Records what it is asked to share.
+class RecordingShareSheet : public ShareSheet
+{
+public:
+    struct Shared
+    {
+        QString subject;
+        QString text;
+        QString title;
+    };
+    void share(const QString& subject, const QString& text, const QString& title) override
+    {
+        shared.append({ subject, text, title });
+    }
+    QList<Shared> shared;
+};
+
+// A file chooser that records how it was opened; the test picks or cancels.
+class ScriptedFileChooser : public FileChooser
+{
+    Q_OBJECT
+
+public:
+    struct Opened
+    {
+        QString title;
+        QString filterLabel;
+        QStringList patterns;
+        QString startFolder;
+    };
+    void open(const QString& title, const QString& filterLabel, const QStringList& patterns,
+        const QString& startFolder) override
+    {
+        opened.append({ title, filterLabel, patterns, startFolder });
+    }
+    void choose(const QString& nativePath)
+    {
+        emit selected(nativePath, QUrl::fromLocalFile(nativePath));
+    }
+    QList<Opened> opened;
 };
 
 // A camera application whose outcome the test chooses.

@@ -85,6 +85,65 @@ QString LoopbackServer::Request::formValue(const QString& name) const
     return {};
 }
 
+QList<LoopbackServer::Request::Part> LoopbackServer::Request::parts() const
+{
+    const auto type = headers.value("content-type");
+    const auto at = type.indexOf("boundary=");
+    if (!type.startsWith("multipart/form-data") || at < 0)
+        return {};
+    auto boundary = type.mid(at + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.indexOf('"', 1) - 1);
+    const QByteArray delimiter = "--" + boundary;
+
+    QList<Part> parts;
+    qsizetype from = body.indexOf(delimiter);
+    while (from >= 0) {
+        from += delimiter.size();
+        if (body.mid(from, 2) == "--")
+            break;
+        from += 2; // CRLF after the delimiter
+        const auto next = body.indexOf("\r\n" + delimiter, from);
+        const auto headEnd = body.indexOf("\r\n\r\n", from);
+        if (next < 0 || headEnd < 0 || headEnd > next)
+            return {};
+        Part part;
+        for (const auto& line : body.mid(from, headEnd - from).split('\n')) {
+            const auto colon = line.indexOf(':');
+            const auto name = line.left(colon).trimmed().toLower();
+            const auto value = line.mid(colon + 1).trimmed();
+            if (name == "content-type")
+                part.contentType = value;
+            if (name != "content-disposition")
+                continue;
+            for (auto param : value.split(';')) {
+                param = param.trimmed();
+                const auto eq = param.indexOf('=');
+                auto paramValue = param.mid(eq + 1);
+                if (paramValue.startsWith('"') && paramValue.endsWith('"'))
+                    paramValue = paramValue.mid(1, paramValue.size() - 2);
+                if (param.left(eq) == "name")
+                    part.name = paramValue;
+                else if (param.left(eq) == "filename")
+                    part.fileName = paramValue;
+            }
+        }
+        part.body = body.mid(headEnd + 4, next - headEnd - 4);
+        parts.append(part);
+        from = next + 2;
+    }
+    return parts;
+}
+
+QByteArray LoopbackServer::Request::partBody(const QByteArray& name) const
+{
+    for (const auto& part : parts()) {
+        if (part.name == name)
+            return part.body;
+    }
+    return {};
+}
+
 LoopbackServer::LoopbackServer(QObject* parent)
     : QObject(parent)
 {
@@ -124,6 +183,10 @@ void LoopbackServer::serve(QTcpSocket* socket)
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         auto buffer = socket->property("buffer").toByteArray() + socket->readAll();
+        if (m_cutAfter > 0 && buffer.size() > m_cutAfter) {
+            socket->abort();
+            return;
+        }
         socket->setProperty("buffer", buffer);
         Request request;
         if (!parseRequest(buffer, request))

@@ -28,6 +28,18 @@ public:
         // The body read as a URL-encoded form ("+" is a space).
         [[nodiscard]] QList<std::pair<QString, QString>> form() const;
         [[nodiscard]] QString formValue(const QString& name) const;
+
+        // One part of a multipart/form-data body.
+        struct Part
+        {
+            QByteArray name;
+            QByteArray fileName; // empty for a plain field
+            QByteArray contentType;
+            QByteArray body;
+        };
+        // The parts of a multipart/form-data body, in order; none when it is not one.
+        [[nodiscard]] QList<Part> parts() const;
+        [[nodiscard]] QByteArray partBody(const QByteArray& name) const;
     };
 
     struct Reply
@@ -53,6 +65,10 @@ public:
 
     [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
 
+    // Drops the connection once a request has sent more than `bytes` (0: never), as a
+    // host that goes away in the middle of an upload would.
+    void setCutAfter(qint64 bytes) { m_cutAfter = bytes; }
+
     // Sends the replies held back so far.
     void releaseHeld();
 
@@ -70,4 +86,5 @@ private:
     Script m_script;
     QList<Request> m_requests;
     QList<std::pair<QPointer<QTcpSocket>, Reply>> m_held;
+    qint64 m_cutAfter = 0;
 };

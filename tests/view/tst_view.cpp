@@ -5,6 +5,8 @@
 #include "app/shell.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
+#include "platform/filechooser.h"
+#include "platform/sharesheet.h"
 #include "service/serviceclient.h"
 #include "store/store.h"
 #include "support/fakeplatform.h"
@@ -32,13 +34,15 @@ private slots:
             Addresses {
                 m_server->baseUrl(), QStringLiteral("127.0.0.1"), 81, m_server->baseUrl(), 5000 });
         m_cameraAppPtr = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
-        m_shell = std::make_unique<Shell>(Shell::Services {
-            *m_store, *m_service, m_events, m_browser, m_cameras, *m_cameraAppPtr, *m_folders });
+        m_shell = std::make_unique<Shell>(Shell::Services { *m_store, *m_service, m_events,
+            m_browser, m_cameras, *m_cameraAppPtr, *m_folders, m_shareSheet, m_fileChooser });
         m_shell->start();
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->setInitialProperties({ { QStringLiteral("shell"),
                                              QVariant::fromValue(m_shell.get()) },
-            { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(m_cameraAppPtr.get()) } });
+            { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(m_cameraAppPtr.get()) },
+            { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&m_shareSheet) },
+            { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&m_fileChooser) } });
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
@@ -325,6 +329,8 @@ private:
     std::unique_ptr<ServiceClient> m_service;
     FakeAppEvents m_events;
     RecordingBrowser m_browser;
+    DesktopShareSheet m_shareSheet { m_browser };
+    DesktopFileChooser m_fileChooser;
     // The real desktop camera application: with no camera here, its test card.
     DesktopCameras m_cameras;
     std::unique_ptr<DesktopCameraApp> m_cameraAppPtr;
