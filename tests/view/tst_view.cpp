@@ -3,6 +3,7 @@
 #include "app/homescreen.h"
 #include "app/mainscreen.h"
 #include "app/shell.h"
+#include "controls/grouphelpers.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
@@ -13,11 +14,13 @@
 #include "support/loopbackserver.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestView : public QObject
@@ -187,6 +190,90 @@ private slots:
         clickOn(QStringLiteral("topmenuSettings"));
         QTRY_VERIFY(c->btn_mainLogout->shown());
         shoot(QStringLiteral("main-prefs-page.png"));
+    }
+
+    void sendingViews()
+    {
+        m_shell->goTo(ScreenId::Main);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(m_shell->screen()));
+        auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
+        QTRY_VERIFY(findItem(QStringLiteral("MainScreen")));
+
+        // The upload's percentage inside the busy panel's spinner.
+        showBusy(*c);
+        c->txt_mc3->setText(QStringLiteral("42"));
+        auto* percent = findItem(QStringLiteral("txt_mc3"));
+        QVERIFY(percent && percent->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(percent)->text(QAccessible::Description),
+            QStringLiteral("42"));
+        shoot(QStringLiteral("main-upload-progress.png"));
+        clearBusy(*c);
+
+        // The share sheet: every item named, with its text, and its buttons pressable.
+        const QString link = QStringLiteral("http://127.0.0.1/s/?v=k3x9a0qz");
+        m_shareSheet.share(
+            QStringLiteral("New video msg from ann & bob"), link, QStringLiteral("Share on:"));
+        QTRY_VERIFY(findItem(QStringLiteral("shareSheet"))->isVisible());
+        const QList<std::pair<QString, QString>> texts = { { "txt_shareTitle", "Share on:" },
+            { "txt_shareSubject", "New video msg from ann & bob" }, { "txt_shareLink", link } };
+        for (const auto& [name, text] : texts) {
+            auto* accessible = QAccessible::queryAccessibleInterface(findItem(name));
+            QVERIFY2(accessible, qPrintable(name));
+            QCOMPARE(accessible->role(), QAccessible::StaticText);
+            QCOMPARE(accessible->text(QAccessible::Description), text);
+        }
+        for (const auto* name :
+            { "btn_shareCopy", "btn_shareMail", "btn_shareOpen", "btn_shareClose" })
+            QCOMPARE(
+                QAccessible::queryAccessibleInterface(findItem(name))->role(), QAccessible::Button);
+        QCOMPARE(QAccessible::queryAccessibleInterface(findItem("shareSheet"))->role(),
+            QAccessible::Dialog);
+        shoot(QStringLiteral("share-sheet.png"));
+
+        press(QStringLiteral("btn_shareMail"));
+        QTRY_VERIFY(!findItem(QStringLiteral("shareSheet"))->isVisible());
+        QCOMPARE(m_browser.opened.last().toEncoded(),
+            QByteArray(
+                "mailto:?subject=New%20video%20msg%20from%20ann%20%26%20bob&body=http%3A%2F%2F"
+                "127.0.0.1%2Fs%2F%3Fv%3Dk3x9a0qz"));
+        m_shareSheet.share(QStringLiteral("s"), link, QStringLiteral("Share on:"));
+        QTRY_VERIFY(findItem(QStringLiteral("shareSheet"))->isVisible());
+        clickOn(QStringLiteral("btn_shareOpen"));
+        QTRY_COMPARE(m_browser.opened.last(), QUrl(link));
+        m_shareSheet.share(QStringLiteral("s"), link, QStringLiteral("Share on:"));
+        QTRY_VERIFY(findItem(QStringLiteral("shareSheet"))->isVisible());
+        clickOn(QStringLiteral("btn_shareCopy"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), link);
+        QVERIFY(!findItem(QStringLiteral("shareSheet"))->isVisible());
+
+        // The file dialog opens with the chooser's title, filter and folder.
+        auto* dialog
+            = m_engine->rootObjects().first()->findChild<QObject*>(QStringLiteral("fileDialog"));
+        QVERIFY(dialog);
+        QSignalSpy selected(&m_fileChooser, &FileChooser::selected);
+        QSignalSpy canceled(&m_fileChooser, &FileChooser::canceled);
+        QFile clip(m_folders->documents() + QStringLiteral("/a.mp4"));
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.close();
+        // As if the user had picked the file: the dialog takes a selection made before it opens.
+        const auto chosen = QUrl::fromLocalFile(clip.fileName());
+        dialog->setProperty("selectedFile", chosen);
+        m_fileChooser.open(QStringLiteral("Open"), QStringLiteral("Pelumo Files"),
+            { QStringLiteral("*.mp4"), QStringLiteral("*.mov"), QStringLiteral("*.flv") },
+            m_folders->documents());
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Open"));
+        QCOMPARE(dialog->property("nameFilters").toStringList(),
+            QStringList({ "Pelumo Files (*.mp4 *.mov *.flv)" }));
+        QCOMPARE(
+            dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_folders->documents()));
+        shoot(QStringLiteral("file-dialog.png"));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QTRY_COMPARE(selected.size() + canceled.size(), 1);
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().at(1).toUrl(), chosen);
+        QVERIFY(!m_fileChooser.isActive());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
     void loginScreenStates()
