@@ -6,12 +6,19 @@
 #include "capture/viewfinder.h"
 #include "controls/appstate.h"
 #include "controls/grouphelpers.h"
+#include "library/advertbanner.h"
+#include "library/cloudlist.h"
+#include "library/cloudplayback.h"
+#include "library/deletevideo.h"
+#include "library/thumbnailbrowser.h"
 #include "platform/appevents.h"
 #include "platform/folders.h"
+#include "platform/imageloader.h"
 #include "prefs/prefspage.h"
 #include "sending/sendflow.h"
 #include "sending/videoswitches.h"
 #include "service/addresses.h"
+#include "service/serviceclient.h"
 #include "store/settingsstore.h"
 
 #include <QLocale>
@@ -37,6 +44,18 @@ MainScreen::MainScreen(Services services, QObject* parent)
 {
     m_handlers.add(QStringLiteral("onTopRecordButton"), [this] { onTopRecordButton(); });
     m_handlers.add(QStringLiteral("onTopViewButton"), [this] { onTopViewButton(); });
+    m_images = std::make_unique<ImageLoader>(
+        services.service.network(), services.addresses.requestTimeoutMs);
+    const LibraryContext library { m_c, m_s, services.app, services.navigator, services.service,
+        *m_images, m_hooks, m_handlers };
+    m_adverts
+        = std::make_unique<AdvertBanner>(library, services.browser, *QRandomGenerator::global());
+    m_thumbnails = std::make_unique<ThumbnailBrowser>(library, *m_adverts);
+    m_cloudList = std::make_unique<CloudList>(library, *m_thumbnails);
+    m_cloudPlayback = std::make_unique<CloudPlayback>(library, *m_thumbnails);
+    m_deleteVideo = std::make_unique<DeleteVideo>(library, *m_thumbnails, *m_adverts);
+    m_hooks.removeDeleteConfirmBox = [this] { m_deleteVideo->removeDeleteConfirmBox(); };
+    m_hooks.stopCloudStream = [this] { m_cloudPlayback->stopCloudStream(); };
     m_hooks.closeLocalPlayer = [this] {
         m_capture->closeLocalPlayer();
         m_c.videoPreview->hide();

@@ -8,11 +8,17 @@
 #include <memory>
 
 class AppEvents;
+class AdvertBanner;
 class AppState;
+class Browser;
 class CameraApp;
 class Cameras;
 class CapturePage;
+class CloudList;
+class CloudPlayback;
+class DeleteVideo;
 class FileChooser;
+class ImageLoader;
 class Folders;
 class LocalBrowse;
 class Navigator;
@@ -21,6 +27,7 @@ class SendFlow;
 class ServiceClient;
 class SettingsStore;
 class ShareSheet;
+class ThumbnailBrowser;
 class Store;
 class VideoSwitches;
 class Viewfinder;
@@ -48,6 +55,7 @@ public:
         Folders& folders;
         ShareSheet& shareSheet;
         FileChooser& fileChooser;
+        Browser& browser;
     };
 
     explicit MainScreen(Services services, QObject* parent = nullptr);
@@ -58,6 +66,8 @@ public:
     [[nodiscard]] MainControls* controls() { return &m_c; }
     [[nodiscard]] const MainState& state() const { return m_s; }
     [[nodiscard]] MainState& state() { return m_s; }
+    // The cloud playback, whose phase and retries tests read.
+    [[nodiscard]] const CloudPlayback& cloudPlayback() const { return *m_cloudPlayback; }
 
     void onTopRecordButton();
     void onTopViewButton();
@@ -79,4 +89,10 @@ private:
     std::unique_ptr<SendFlow> m_send;
     std::unique_ptr<VideoSwitches> m_switches;
     std::unique_ptr<PrefsPage> m_prefs;
+    std::unique_ptr<ImageLoader> m_images;
+    std::unique_ptr<AdvertBanner> m_adverts;
+    std::unique_ptr<ThumbnailBrowser> m_thumbnails;
+    std::unique_ptr<CloudList> m_cloudList;
+    std::unique_ptr<CloudPlayback> m_cloudPlayback;
+    std::unique_ptr<DeleteVideo> m_deleteVideo;
 };

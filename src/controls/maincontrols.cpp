@@ -15,6 +15,7 @@ MainControls::MainControls(const Handlers& handlers, QObject* parent)
     , videoCamera(make<VideoSurface>(QStringLiteral("videoCamera")))
     , videoCamera2(make<VideoSurface>(QStringLiteral("videoCamera2")))
     , videoPreview(make<VideoSurface>(QStringLiteral("videoPreview")))
+    , videoPreview2(make<VideoSurface>(QStringLiteral("videoPreview2")))
     , btnSharephone(make(QStringLiteral("btnSharephone")))
     , btnSharecloud(make(QStringLiteral("btnSharecloud")))
     , btnPreview(make(QStringLiteral("btnPreview")))
@@ -32,7 +33,7 @@ MainControls::MainControls(const Handlers& handlers, QObject* parent)
     , novideosaved2(make(QStringLiteral("novideosaved2")))
     , msg_savedtocloud2(make(QStringLiteral("msg_savedtocloud2")))
     , msg_nothumbnail(make(QStringLiteral("msg_nothumbnail")))
-    , previewBack(make(QStringLiteral("previewBack")))
+    , previewBack(make<ImageHolder>(QStringLiteral("previewBack")))
     , previewBack2(make(QStringLiteral("previewBack2")))
     , splashBg3(make(QStringLiteral("splashBg3")))
     , topBlackBarPrefs(make(QStringLiteral("topBlackBarPrefs")))
@@ -100,14 +101,36 @@ MainControls::MainControls(const Handlers& handlers, QObject* parent)
     layOut();
 }
 
-Control* MainControls::makeLabel(Label which, const QString& text)
+namespace {
+QString labelName(MainControls::Label which)
 {
     static const char* const names[] = { "cdatesHolder", "vcountHolder", "advertHolder" };
-    auto& slot = m_labels[int(which)];
-    slot = std::make_unique<Control>(QString::fromLatin1(names[int(which)]), m_handlers, nullptr);
-    slot->setText(text);
+    return QString::fromLatin1(names[int(which)]);
+}
+} // namespace
+
+Control* MainControls::makeLabel(Label which, const QString& text)
+{
+    auto label = std::make_unique<Control>(labelName(which), m_handlers, nullptr);
+    label->setText(text);
+    return place(which, std::move(label));
+}
+
+ImageHolder* MainControls::makeImageLabel(Label which, const QImage& image)
+{
+    auto holder = std::make_unique<ImageHolder>(labelName(which), m_handlers, nullptr);
+    holder->setImage(image);
+    return place(which, std::move(holder));
+}
+
+template <typename T> T* MainControls::place(Label which, std::unique_ptr<T> label)
+{
+    T* placed = label.get();
+    // The view may still hold the label replaced this turn of the event loop.
+    if (auto old = std::exchange(m_labels[int(which)], std::move(label)))
+        old.release()->deleteLater();
     emit runtimeLabelsChanged();
-    return slot.get();
+    return placed;
 }
 
 void MainControls::removeLabel(Label which)
@@ -139,6 +162,7 @@ void MainControls::layOut()
     videoCamera->moveTo(60, 120);
     videoCamera2->moveTo(60, 120);
     videoPreview->moveTo(60, 120);
+    videoPreview2->moveTo(60, 120);
     previewBack->moveTo(60, 120);
     previewBack2->moveTo(40, 104);
     msg_noCamera->moveTo(60, 220);

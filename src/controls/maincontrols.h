@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/imageholder.h"
 #include "controls/screen.h"
 #include "controls/videosurface.h"
 
@@ -23,6 +24,7 @@ class MainControls : public QObject
     Q_PROPERTY(VideoSurface* videoCamera MEMBER videoCamera CONSTANT)
     Q_PROPERTY(VideoSurface* videoCamera2 MEMBER videoCamera2 CONSTANT)
     Q_PROPERTY(VideoSurface* videoPreview MEMBER videoPreview CONSTANT)
+    Q_PROPERTY(VideoSurface* videoPreview2 MEMBER videoPreview2 CONSTANT)
     Q_PROPERTY(Control* btnSharephone MEMBER btnSharephone CONSTANT)
     Q_PROPERTY(Control* btnSharecloud MEMBER btnSharecloud CONSTANT)
     Q_PROPERTY(Control* btnPreview MEMBER btnPreview CONSTANT)
@@ -89,6 +91,7 @@ public:
     VideoSurface* videoCamera;
     VideoSurface* videoCamera2;
     VideoSurface* videoPreview;
+    VideoSurface* videoPreview2; // the stream of a stored clip
     Control* btnSharephone;
     Control* btnSharecloud;
     Control* btnPreview;
@@ -106,7 +109,7 @@ public:
     Control* novideosaved2;
     Control* msg_savedtocloud2;
     Control* msg_nothumbnail;
-    Control* previewBack;
+    Control* previewBack; // an ImageHolder: see previewBackImage()
     Control* previewBack2;
     Control* splashBg3;
     Control* topBlackBarPrefs;
@@ -134,9 +137,17 @@ public:
     Control* msg_noCamera;
     Control* msg_logoutFailed;
 
+    // The thumbnail panel as the holder of the thumbnail on show.
+    [[nodiscard]] ImageHolder* previewBackImage() const
+    {
+        return static_cast<ImageHolder*>(previewBack);
+    }
+
     enum class Label { Caption, ViewCount, Advert };
     // Makes the label anew (replacing one that exists) showing `text`.
     Control* makeLabel(Label label, const QString& text);
+    // Makes the label anew as a holder of `image`.
+    ImageHolder* makeImageLabel(Label label, const QImage& image);
     // Removes the label where it exists.
     void removeLabel(Label label);
     [[nodiscard]] Control* label(Label label) const;
@@ -157,6 +168,7 @@ private:
         return new T(name, m_handlers, this);
     }
     void layOut();
+    template <typename T> T* place(Label label, std::unique_ptr<T> made);
 
     std::unique_ptr<Control> m_labels[3];
 };

@@ -6,14 +6,15 @@
 // The cloud list as the service gave it: parallel lists, one item per stored video.
 struct CloudVideoList
 {
-    QStringList videoids;
-    QStringList ids;
-    QStringList cdates;
-    QStringList vcounts;
-    QStringList orients;
-    QStringList thumbsize;
+    QString videoIDlist; // the raw record id list; "0" means no videos
+    QStringList vidsArray; // record ids: thumbnails, deletes
+    QStringList orientsArray;
+    QStringList movieIDArray; // video ids: playback, switches, deletes
+    QStringList cdatesArray;
+    QStringList vcountArray;
+    QStringList thumbsizeArray;
 
-    [[nodiscard]] qsizetype size() const { return videoids.size(); }
+    [[nodiscard]] qsizetype size() const { return vidsArray.size(); }
 };
 
 // The MainScreen's state. The screen's entry sets every field, whatever an earlier
@@ -40,6 +41,8 @@ struct MainState
     int displayAdvertID = 0;
     QString displayAdvertURL;
     CloudVideoList cloudVideoList;
+    QString advertsList;
+    QString advertsURLlist;
     QStringList advertsArray;
     QStringList advertsURLArray;
 };

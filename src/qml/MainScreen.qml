@@ -27,20 +27,30 @@ Item {
     // Picker page: the preview area.
     PImage { control: root.c.previewBack2; width: 400; height: 300; source: "qrc:/art/preview_frame.svg" }
     PVideo { control: root.c.videoPreview }
-    // The thumbnail panel: empty until a stored clip's thumbnail fills it.
+    PVideo { control: root.c.videoPreview2 }
+    // The thumbnail panel: placed and scaled in the preview area, never beyond it.
     Item {
-        objectName: root.c.previewBack.objectName
-        x: root.c.previewBack.x
-        y: root.c.previewBack.y
+        x: 60
+        y: 120
         width: 360
         height: 240
-        visible: root.c.previewBack.shown
-        Accessible.role: Accessible.Graphic
-        Accessible.name: objectName
+        clip: true
+        HeldImage {
+            control: root.c.previewBack
+            x: control.x + (parent.width - width) / 2
+            y: control.y + (parent.height - height) / 2
+            width: Math.min(parent.width, control.imageSize.width * control.scale)
+            height: Math.min(parent.height, control.imageSize.height * control.scale)
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+        }
     }
-    RuntimeLabel { control: root.c.cdatesHolder }
-    RuntimeLabel { control: root.c.vcountHolder }
-    RuntimeLabel { control: root.c.advertHolder }
+    // The caption and view-count lines share the line under the top menu.
+    Item {
+        y: 70
+        RuntimeLabel { control: root.c.cdatesHolder; width: 405; horizontalAlignment: Text.AlignLeft }
+        RuntimeLabel { control: root.c.vcountHolder; width: 405; horizontalAlignment: Text.AlignLeft }
+    }
 
     PText { control: root.c.novideosaved2; width: 400 }
     PText { control: root.c.msg_savedtocloud2; width: 400 }
@@ -55,6 +65,8 @@ Item {
     PImage { control: root.c.checkboxPublic0; width: 52; height: 30; source: "qrc:/art/switch_off.svg" }
     PImage { control: root.c.checkboxPublic1; width: 52; height: 30; source: "qrc:/art/switch_on.svg" }
     PText { control: root.c.makePublic0; width: 140; horizontalAlignment: Text.AlignLeft; font.pixelSize: 20 }
+
+    HeldImage { control: root.c.advertHolder }
 
     PButton { control: root.c.btnSharephone; width: 170; height: 64 }
     PButton { control: root.c.btnSharecloud; width: 170; height: 64 }

@@ -54,7 +54,8 @@ void ServiceClient::send(ServiceRequest request) const
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     QObject::connect(reply, &QNetworkReply::finished, request.context,
         [reply, path, onComplete = std::move(request.onComplete),
-            onError = std::move(request.onError)] {
+            onError = std::move(request.onError),
+            onUndecodable = std::move(request.onUndecodable)] {
             const auto fail = [&](const auto& why) {
                 qCWarning(lcService).noquote() << path << "failed:" << why;
                 if (onError)
@@ -75,6 +76,11 @@ void ServiceClient::send(ServiceRequest request) const
                 return;
             }
             const auto answer = FormAnswer::decode(body);
+            if (!answer && onUndecodable) {
+                qCWarning(lcService).noquote() << path << "answer is not name/value pairs";
+                onUndecodable();
+                return;
+            }
             if (!answer) {
                 fail(QStringLiteral("the answer is not made of name/value pairs"));
                 return;

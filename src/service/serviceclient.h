@@ -25,6 +25,8 @@ struct ServiceRequest
     // A request that could not be completed: no connection, an HTTP error status, a
     // timeout, an answer too large or one that is not made of name/value pairs.
     std::function<void()> onError;
+    // An answer that arrived but is not made of name/value pairs; without it, onError.
+    std::function<void()> onUndecodable = {};
 };
 
 // Sends service requests with one network access manager. Nothing waits for them.

@@ -1,5 +1,7 @@
 #include "support/loopbackserver.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -40,8 +42,12 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 206:
+        return "Partial Content";
     case 404:
         return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
     case 500:
         return "Internal Server Error";
     default:
@@ -193,7 +199,9 @@ void LoopbackServer::serve(QTcpSocket* socket)
             return;
         socket->setProperty("buffer", QByteArray());
         m_requests.append(request);
-        const Reply reply = m_script(request);
+        Reply reply = m_script(request);
+        if (!reply.file.isEmpty())
+            reply = fileReply(request, reply);
         emit requestReceived();
         if (reply.mode == Reply::Mode::Stall)
             return;
@@ -217,7 +225,7 @@ void LoopbackServer::answer(QTcpSocket* socket, const Reply& reply)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType
-        + "\r\nConnection: close\r\nContent-Length: ";
+        + "\r\n" + reply.headers + "Connection: close\r\nContent-Length: ";
     if (reply.mode == Reply::Mode::ResetInBody) {
         head += QByteArray::number(reply.body.size() * 2 + 10) + "\r\n\r\n";
         socket->write(head + reply.body);
@@ -228,4 +236,40 @@ void LoopbackServer::answer(QTcpSocket* socket, const Reply& reply)
     head += QByteArray::number(reply.body.size()) + "\r\n\r\n";
     socket->write(head + reply.body);
     socket->disconnectFromHost();
+}
+
+LoopbackServer::Reply LoopbackServer::fileReply(const Request& request, const Reply& reply)
+{
+    QFile file(reply.file);
+    if (!file.open(QIODevice::ReadOnly))
+        return { 404, "no such file", "text/plain" };
+    const QByteArray all = file.readAll();
+    Reply served = reply;
+    served.file.clear();
+    served.headers += "Accept-Ranges: bytes\r\n";
+    static const QRegularExpression range(QStringLiteral(R"(^bytes=(\d*)-(\d*)$)"));
+    const auto match = range.match(QString::fromLatin1(request.headers.value("range")));
+    if (!match.hasMatch()) {
+        served.body = all;
+        return served;
+    }
+    const qint64 size = all.size();
+    qint64 first = match.captured(1).isEmpty() ? -1 : match.captured(1).toLongLong();
+    qint64 last = match.captured(2).isEmpty() ? size - 1 : match.captured(2).toLongLong();
+    if (first < 0) { // "-N": the last N bytes
+        first = qMax<qint64>(0, size - last);
+        last = size - 1;
+    }
+    last = qMin(last, size - 1);
+    if (first >= size || first > last) {
+        served.status = 416;
+        served.body.clear();
+        served.headers += "Content-Range: bytes */" + QByteArray::number(size) + "\r\n";
+        return served;
+    }
+    served.status = 206;
+    served.body = all.mid(first, last - first + 1);
+    served.headers += "Content-Range: bytes " + QByteArray::number(first) + '-'
+        + QByteArray::number(last) + '/' + QByteArray::number(size) + "\r\n";
+    return served;
 }

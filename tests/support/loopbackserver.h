@@ -50,6 +50,10 @@ public:
         QByteArray body;
         QByteArray contentType = "application/x-www-form-urlencoded";
         Mode mode = Mode::Normal;
+        // When set: the bytes of this file (404 when it is missing), honouring a Range
+        // request with 206 and Content-Range.
+        QString file = {};
+        QByteArray headers = {}; // more header lines, each ending in CRLF
     };
 
     using Script = std::function<Reply(const Request&)>;
@@ -81,6 +85,7 @@ signals:
 private:
     void serve(QTcpSocket* socket);
     static void answer(QTcpSocket* socket, const Reply& reply);
+    static Reply fileReply(const Request& request, const Reply& reply);
 
     QTcpServer m_server;
     Script m_script;

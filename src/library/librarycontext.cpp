@@ -1,0 +1,23 @@
+#include "library/librarycontext.h"
+
+#include "controls/appstate.h"
+#include "controls/navigator.h"
+#include "service/serviceclient.h"
+
+Q_LOGGING_CATEGORY(lcLibrary, "pelumo.library")
+
+QUrl LibraryContext::mediaFile(
+    const QString& folder, const QString& name, const QString& suffix) const
+{
+    return QUrl(service.addresses().mediaBaseUrl() + folder
+            + QString::fromLatin1(QUrl::toPercentEncoding(name)) + suffix,
+        QUrl::StrictMode);
+}
+
+bool LibraryContext::shutdownPending() const
+{
+    if (app.shutdownApp() == 0)
+        return false;
+    navigator.endApp();
+    return true;
+}

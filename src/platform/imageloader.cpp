@@ -1,0 +1,80 @@
+#include "platform/imageloader.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+Q_LOGGING_CATEGORY(lcImages, "pelumo.platform.images")
+
+namespace {
+
+// Decoded pictures are bounded too: a small file can claim a huge canvas.
+constexpr int MaxPixels = 16 * 1024 * 1024;
+
+QImage decode(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > MaxPixels)
+        return {};
+    return reader.read();
+}
+
+} // namespace
+
+ImageLoader::ImageLoader(QNetworkAccessManager& network, int timeoutMs, qint64 maxBytes)
+    : m_network(network)
+    , m_timeoutMs(timeoutMs)
+    , m_maxBytes(maxBytes)
+{ }
+
+void ImageLoader::load(Load load) const
+{
+    if (!load.url.isValid() || !load.context) {
+        qCWarning(lcImages) << "image load not started:" << load.url;
+        return;
+    }
+    QNetworkRequest request(load.url);
+    request.setTransferTimeout(m_timeoutMs);
+    QNetworkReply* reply = m_network.get(request);
+    const qint64 maxBytes = m_maxBytes;
+
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+        [reply, maxBytes](qint64 loaded, qint64 total) {
+            if (loaded > maxBytes || total > maxBytes) {
+                qCWarning(lcImages) << reply->url() << "is too large; aborted";
+                reply->abort();
+            }
+        });
+    if (load.onProgress) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, load.context,
+            [onProgress = load.onProgress](
+                qint64 loaded, qint64 total) { onProgress(loaded, total); });
+    }
+    QObject::connect(reply, &QNetworkReply::finished, load.context,
+        [reply, maxBytes, onComplete = std::move(load.onComplete),
+            onError = std::move(load.onError)] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            QImage image;
+            if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
+                const auto bytes = reply->read(maxBytes + 1);
+                if (bytes.size() <= maxBytes)
+                    image = decode(bytes);
+            }
+            if (image.isNull()) {
+                qCInfo(lcImages) << reply->url() << "not loaded:" << status << reply->errorString();
+                if (onError)
+                    onError();
+                return;
+            }
+            if (onComplete)
+                onComplete(image);
+        });
+}

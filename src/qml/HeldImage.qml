@@ -1,0 +1,28 @@
+import QtQuick
+
+// A picture loaded at run time (a thumbnail, a banner), bound to its image holder.
+// A wired holder takes taps, with the pointing hand over it.
+Image {
+    id: root
+
+    property QtObject control
+
+    objectName: control ? control.objectName : ""
+    x: control ? control.x : 0
+    y: control ? control.y : 0
+    visible: control !== null && control.shown
+    source: control ? control.source : ""
+    cache: false
+
+    Accessible.role: control && control.wired ? Accessible.Button : Accessible.Graphic
+    Accessible.name: objectName
+    Accessible.description: control ? control.text : ""
+    Accessible.onPressAction: if (root.control) root.control.tap()
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: root.control !== null && root.control.wired
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.control.tap()
+    }
+}
