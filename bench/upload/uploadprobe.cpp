@@ -1,0 +1,137 @@
+// upload-probe SERVICE_URL MEDIA_PORT UID FILE
+// Runs the app's core headless against a running service, logged in as UID, makes FILE
+// the current clip and presses send once. Prints, for that upload: the seconds from the
+// press to the host's answer, the growth of resident memory at its peak, and the longest
+// the event loop went without turning. Exits 0 only when the upload was recorded.
+
+#include "app/mainscreen.h"
+#include "app/shell.h"
+#include "controls/grouphelpers.h"
+#include "service/serviceclient.h"
+#include "store/settingsstore.h"
+#include "store/store.h"
+#include "support/fakeplatform.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+namespace {
+
+// A field of /proc/self/status in KiB.
+long statusKiB(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const auto& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// Makes VmHWM start again from the present resident size.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    const auto args = QCoreApplication::arguments();
+    if (args.size() != 5) {
+        std::fprintf(stderr, "usage: upload-probe SERVICE_URL MEDIA_PORT UID FILE\n");
+        return 2;
+    }
+    const QString serviceUrl = args[1];
+    const int mediaPort = args[2].toInt();
+    const QString uid = args[3];
+    const QString file = args[4];
+
+    TempFolders folders;
+    QNetworkAccessManager network;
+    const ServiceClient service(
+        network, { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 30000 });
+    Store store(folders.privateStorage());
+    FakeAppEvents appEvents;
+    RecordingBrowser browser;
+    FakeCameras cameras;
+    ScriptedCameraApp cameraApp;
+    RecordingShareSheet shareSheet;
+    ScriptedFileChooser fileChooser;
+    Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
+        fileChooser });
+
+    store.openStore(&shell, [](const StoreResult&) {});
+    SettingsStore settings(store);
+    settings.insertSetting(QStringLiteral("uid"), uid);
+    settings.insertSetting(QStringLiteral("username"), QStringLiteral("Bench"));
+
+    QElapsedTimer clock;
+    QElapsedTimer sinceTurn;
+    qint64 longestStall = 0;
+    long baseKiB = 0;
+    bool pressed = false;
+    int exitCode = 1;
+
+    QTimer turns;
+    turns.setTimerType(Qt::PreciseTimer);
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
+
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* main = qobject_cast<MainScreen*>(shell.screen());
+        if (!main || main->state().viewerpage.isEmpty() || shell.state()->thisSenderUID() != uid)
+            return;
+        auto* c = main->controls();
+        if (!pressed) {
+            pressed = true;
+            main->state()._videoIDNewestPath = file;
+            main->state()._videoIDNewest = QUrl::fromLocalFile(file).toString();
+            buttonsOnPreviewPage(*c);
+            resetPeak();
+            baseKiB = statusKiB("VmRSS");
+            sinceTurn.start();
+            turns.start();
+            clock.start();
+            c->btnSendTo999->tap();
+            return;
+        }
+        const auto outcome = c->debugBox1->text();
+        if (outcome != u"upload complete" && outcome != u"upload error"
+            && outcome != u"form post error")
+            return;
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        turns.stop();
+        poll.stop();
+        const long peakKiB = statusKiB("VmHWM");
+        std::printf("app upload: %.3f s  outcome: %s  reply: %s\n", seconds, qPrintable(outcome),
+            qPrintable(c->debugField1->text().left(80)));
+        std::printf("app resident memory: %ld KiB before, %ld KiB at peak, growth %ld KiB\n",
+            baseKiB, peakKiB, peakKiB - baseKiB);
+        std::printf("app longest event-loop stall: %.1f ms\n", longestStall / 1e6);
+        std::fflush(stdout);
+        exitCode = outcome == u"upload complete" ? 0 : 1;
+        QCoreApplication::quit();
+    });
+    poll.start();
+
+    shell.start();
+    QGuiApplication::exec();
+    return exitCode;
+}
