@@ -204,14 +204,19 @@ void CapturePage::onPreviewClick()
     m_c.previewBack->hide();
     hideUnwired(m_c.buttonNext);
     hideUnwired(m_c.buttonPrev);
+    m_c.debugBox3->setText(m_s._videoIDNewest);
+    playWithCaption(m_s._videoIDNewest);
+}
+
+void CapturePage::playWithCaption(const QString& url)
+{
     for (auto label : { MainControls::Label::Caption, MainControls::Label::Advert,
              MainControls::Label::ViewCount })
         m_c.removeLabel(label);
-    m_c.debugBox3->setText(m_s._videoIDNewest);
-    m_c.makeLabel(MainControls::Label::Caption, QUrl(m_s._videoIDNewest).fileName());
+    m_c.makeLabel(MainControls::Label::Caption, QUrl(url).fileName());
     for (auto* control : { m_c.btnPreview, m_c.btnSendTo999, m_c.btnDelete })
         control->hide();
     hideVideoSwitches(m_c);
     showWired(m_c.btnStop, QStringLiteral("onStop3Click"));
-    startLocalPlayback(m_s._videoIDNewest);
+    startLocalPlayback(url);
 }

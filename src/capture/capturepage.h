@@ -36,6 +36,9 @@ public:
 
     // Starts a local playback of `url` on videoPreview, releasing the previous one.
     void startLocalPlayback(const QString& url);
+    // Plays `url` from the start with its file name as caption, the preview controls and
+    // switches hidden and Stop up.
+    void playWithCaption(const QString& url);
     // Pauses and closes the local player and takes it off videoPreview.
     void closeLocalPlayer();
 

@@ -60,15 +60,6 @@ void LocalBrowse::onPreviewClick0(const QString& fileUrl)
     m_c.previewBack->hide();
     hideUnwired(m_c.buttonNext);
     hideUnwired(m_c.buttonPrev);
-    for (auto label : { MainControls::Label::Caption, MainControls::Label::Advert,
-             MainControls::Label::ViewCount })
-        m_c.removeLabel(label);
-    m_c.makeLabel(MainControls::Label::Caption, QUrl(fileUrl).fileName());
-    if (m_s._videoIDNewest.isEmpty())
-        return;
-    for (auto* control : { m_c.btnPreview, m_c.btnSendTo999, m_c.btnDelete })
-        control->hide();
-    hideVideoSwitches(m_c);
-    showWired(m_c.btnStop, QStringLiteral("onStop3Click"));
-    m_capture.startLocalPlayback(m_s._videoIDNewest);
+    if (!fileUrl.isEmpty())
+        m_capture.playWithCaption(fileUrl);
 }

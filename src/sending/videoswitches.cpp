@@ -25,14 +25,17 @@ QString encoded(const QString& value)
 VideoSwitches::VideoSwitches(MainControls& controls, MainState& state, const AppState& app,
     const ServiceClient& service, Handlers& handlers, QObject* parent)
     : QObject(parent)
-    , m_c(controls)
     , m_s(state)
     , m_app(app)
     , m_service(service)
-    , m_sendNotice { QStringLiteral("/process/processSendConfirm.cfm"),
-        QStringLiteral("sendNotice"), service.prepare({}) }
-    , m_makePublic { QStringLiteral("/process/processMakePublic.cfm"), QStringLiteral("makePublic"),
+    , m_sendNotice { controls.checkboxNotify0, QStringLiteral("doCheckbox0Button"),
+        controls.checkboxNotify1, QStringLiteral("doCheckbox1Button"), &MainState::sendNotice,
+        QStringLiteral("/process/processSendConfirm.cfm"), QStringLiteral("sendNotice"),
         service.prepare({}) }
+    , m_makePublic { controls.checkboxPublic0, QStringLiteral("doCheckboxPublic0Button"),
+        controls.checkboxPublic1, QStringLiteral("doCheckboxPublic1Button"),
+        &MainState::makePublicVal, QStringLiteral("/process/processMakePublic.cfm"),
+        QStringLiteral("makePublic"), service.prepare({}) }
 {
     for (auto* request : { &m_sendNotice.request, &m_makePublic.request })
         request->setHeader(QNetworkRequest::ContentTypeHeader,
@@ -45,40 +48,31 @@ VideoSwitches::VideoSwitches(MainControls& controls, MainState& state, const App
 
 void VideoSwitches::doCheckbox0Button()
 {
-    flip(m_c.checkboxNotify0, m_c.checkboxNotify1, QStringLiteral("doCheckbox1Button"));
-    m_s.sendNotice = 1;
-    tell(m_sendNotice, m_s.sendNotice);
+    set(m_sendNotice, 1);
 }
 
 void VideoSwitches::doCheckbox1Button()
 {
-    flip(m_c.checkboxNotify1, m_c.checkboxNotify0, QStringLiteral("doCheckbox0Button"));
-    m_s.sendNotice = 0;
-    tell(m_sendNotice, m_s.sendNotice);
+    set(m_sendNotice, 0);
 }
 
 void VideoSwitches::doCheckboxPublic0Button()
 {
-    flip(m_c.checkboxPublic0, m_c.checkboxPublic1, QStringLiteral("doCheckboxPublic1Button"));
-    m_s.makePublicVal = 1;
-    tell(m_makePublic, m_s.makePublicVal);
+    set(m_makePublic, 1);
 }
 
 void VideoSwitches::doCheckboxPublic1Button()
 {
-    flip(m_c.checkboxPublic1, m_c.checkboxPublic0, QStringLiteral("doCheckboxPublic0Button"));
-    m_s.makePublicVal = 0;
-    tell(m_makePublic, m_s.makePublicVal);
+    set(m_makePublic, 0);
 }
 
-void VideoSwitches::flip(Control* from, Control* to, const QString& toHandler)
+void VideoSwitches::set(Switch& which, int value)
 {
-    hideUnwired(from);
-    showWired(to, toHandler);
-}
+    // The switch flips before the request goes out, whatever becomes of the request.
+    hideUnwired(value ? which.off : which.on);
+    showWired(value ? which.on : which.off, value ? which.onHandler : which.offHandler);
+    m_s.*which.value = value;
 
-void VideoSwitches::tell(Switch& which, int value)
-{
     const QUrl url(m_service.addresses().serviceBaseUrl + which.path + QStringLiteral("?vid=")
             + encoded(m_s.movieName) + QStringLiteral("&uid=") + encoded(m_app.thisSenderUID())
             + u'&' + which.key + u'=' + QString::number(value),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/mainstate.h"
+
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
@@ -9,7 +11,6 @@ class Control;
 class Handlers;
 class MainControls;
 class ServiceClient;
-struct MainState;
 
 // The delivery-notice and public switches: each press flips its switch and at once
 // tells the service the new value for the video on screen. The answers are not read.
@@ -27,18 +28,23 @@ public:
     void doCheckboxPublic1Button();
 
 private:
-    // One reusable request per switch, re-addressed for every press.
+    // One switch: its two forms with their handlers, its value, and one reusable
+    // request re-addressed for every press.
     struct Switch
     {
+        Control* off;
+        QString offHandler;
+        Control* on;
+        QString onHandler;
+        int MainState::*value;
         QString path;
         QString key;
         QNetworkRequest request;
     };
 
-    void flip(Control* from, Control* to, const QString& toHandler);
-    void tell(Switch& which, int value);
+    // Shows the form of `value`, keeps it, and tells the service.
+    void set(Switch& which, int value);
 
-    MainControls& m_c;
     MainState& m_s;
     const AppState& m_app;
     const ServiceClient& m_service;
