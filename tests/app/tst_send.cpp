@@ -219,6 +219,21 @@ private slots:
             shared.text, s.app.server.baseUrl() + QStringLiteral("/s/?v=") + s.state().thisVideoID);
     }
 
+    void quotesAndLineBreaksInAFileNameStayInItsHeader()
+    {
+        Send s;
+        QVERIFY(s.screen);
+        const auto bytes = s.clip(QStringLiteral("say \"hi\"\r\nX-Evil: 1.flv"), 4096);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(s.sendAndSettle());
+        QCOMPARE(s.c->debugBox1->text(), QStringLiteral("upload complete"));
+        const auto parts = s.uploads().first().parts();
+        QCOMPARE(parts.size(), 5);
+        QCOMPARE(parts.last().fileName, QByteArray("say %22hi%22%0D%0AX-Evil: 1.flv"));
+        QCOMPARE(parts.last().contentType, QByteArray("video/x-flv"));
+        QVERIFY(parts.last().body == bytes);
+    }
+
     void percentage_data()
     {
         QTest::addColumn<qint64>("sent");
@@ -391,17 +406,20 @@ private slots:
         QCOMPARE(s.c->checkboxNotify0->handlerName(), QStringLiteral("doCheckbox0Button"));
     }
 
-    void aPressStopsTheIndicatorAndOfflineOk()
+    void aPressStopsTheBannerIndicatorAndOfflineOk()
     {
         Send s;
         QVERIFY(s.screen);
         s.c->btn_ok_offline2->wire(QStringLiteral("onOkOffline"));
+        s.c->makeLabel(MainControls::Label::Advert, QStringLiteral("advert"))
+            ->wire(QStringLiteral("onAdvertClick"));
         s.c->btnStop->show();
         s.c->btnSendTo999->show();
         s.c->btnSendTo999->wire(QStringLiteral("onShareClick"));
         s.c->btnSendTo999->tap();
         QVERIFY(!s.c->initPickerSwitch00->wired());
         QVERIFY(!s.c->btn_ok_offline2->wired());
+        QVERIFY(s.c->advertHolder()->shown() && !s.c->advertHolder()->wired());
         QVERIFY(!s.c->btnStop->shown());
         QVERIFY(s.c->topmenuView->wired());
         QTRY_COMPARE(s.c->debugBox1->text(), QStringLiteral("form post error"));
