@@ -55,7 +55,11 @@ MainScreen::MainScreen(Services services, QObject* parent)
     m_cloudPlayback = std::make_unique<CloudPlayback>(library, *m_thumbnails);
     m_deleteVideo = std::make_unique<DeleteVideo>(library, *m_thumbnails, *m_adverts);
     m_hooks.removeDeleteConfirmBox = [this] { m_deleteVideo->removeDeleteConfirmBox(); };
-    m_hooks.stopCloudStream = [this] { m_cloudPlayback->stopCloudStream(); };
+    // Every page entry calls it; a thumbnail still loading belongs to the page left.
+    m_hooks.stopCloudStream = [this] {
+        m_cloudPlayback->stopCloudStream();
+        m_thumbnails->dropPendingLoad();
+    };
     m_hooks.closeLocalPlayer = [this] {
         m_capture->closeLocalPlayer();
         m_c.videoPreview->hide();

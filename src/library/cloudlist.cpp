@@ -55,6 +55,7 @@ void CloudList::getVideoIDBrowse()
     m_x.s.currentThumb = 0;
     // The list on show is about to be replaced; nothing of it may be deleted meanwhile.
     m_browser.forgetEntryOnShow();
+    m_browser.dropPendingLoad();
     m_x.service.send(
         { QStringLiteral("/getvids/"), { { QStringLiteral("uid"), m_x.app.thisSenderUID() } }, this,
             [this](const FormAnswer& answer) { serverGetVideosComplete(answer); },

@@ -307,6 +307,27 @@ private slots:
         QVERIFY2(shown.green() > 200 && shown.red() < 60, qPrintable(shown.name()));
     }
 
+    void aThumbnailOfAPageLeftIsNotShownOnReturn()
+    {
+        Cloud m;
+        auto* c = m.c;
+        m.thumb("r0", { 160, 106 });
+        m.replies.insert("/videobank/videogreetings/thumbs/r0.jpg",
+            { 200, {}, {}, Reply::Mode::Hold,
+                QDir(m.media.path()).filePath("videobank/videogreetings/thumbs/r0.jpg") });
+        m.list = { 200, listAnswer(2) };
+        c->topmenuView->tap();
+        c->btnSharecloud->tap();
+        QTRY_COMPARE(m.requestsTo("/videobank/videogreetings/thumbs/r0").size(), 1);
+        c->topmenuRecord->tap();
+        c->topmenuView->tap();
+        m.app.server.releaseHeld();
+        QTRY_VERIFY(m.app.network.findChildren<QNetworkReply*>().isEmpty());
+        QVERIFY(!c->previewBack->shown() && !c->previewBackImage()->hasImage());
+        QVERIFY(!c->cdatesHolder() && !c->btnDelete->shown() && !c->buttonNext->shown());
+        QVERIFY(c->btnSharecloud->shown());
+    }
+
     void idsArePercentEncodedInTheThumbnailAddress()
     {
         Cloud m;

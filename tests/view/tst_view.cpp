@@ -4,6 +4,8 @@
 #include "app/mainscreen.h"
 #include "app/shell.h"
 #include "controls/grouphelpers.h"
+#include "library/cloudplayback.h"
+#include "service/formanswer.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
@@ -17,6 +19,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,7 +39,8 @@ private slots:
         m_store = std::make_unique<Store>(m_folders->privateStorage());
         m_service = std::make_unique<ServiceClient>(m_network,
             Addresses {
-                m_server->baseUrl(), QStringLiteral("127.0.0.1"), 81, m_server->baseUrl(), 5000 });
+                m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
+                m_server->baseUrl(), 5000 });
         m_cameraAppPtr = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
         m_shell = std::make_unique<Shell>(Shell::Services { *m_store, *m_service, m_events,
             m_browser, m_cameras, *m_cameraAppPtr, *m_folders, m_shareSheet, m_fileChooser });
@@ -209,6 +214,17 @@ private slots:
         shoot(QStringLiteral("main-upload-progress.png"));
         clearBusy(*c);
 
+        // A click on a switch flips it in the view.
+        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        showVideoSwitches(*c, main->state());
+        QTRY_VERIFY(findItem(QStringLiteral("checkboxNotify0"))->isVisible());
+        clickOn(QStringLiteral("checkboxNotify0"));
+        QTRY_VERIFY(findItem(QStringLiteral("checkboxNotify1"))->isVisible());
+        QVERIFY(!findItem(QStringLiteral("checkboxNotify0"))->isVisible());
+        QCOMPARE(main->state().sendNotice, 1);
+        shoot(QStringLiteral("main-switch-on.png"));
+        hideVideoSwitches(*c);
+
         // The share sheet: every item named, with its text, and its buttons pressable.
         const QString link = QStringLiteral("http://127.0.0.1/s/?v=k3x9a0qz");
         m_shareSheet.share(
@@ -274,6 +290,110 @@ private slots:
         QCOMPARE(selected.first().at(1).toUrl(), chosen);
         QVERIFY(!m_fileChooser.isActive());
         QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
+    void cloudLibraryViews()
+    {
+        // A list of three: a thumbnail for the second entry, none for the third.
+        QTemporaryDir media;
+        const auto picture
+            = [&](const QString& path, QSize size, QColor colour, const QString& text) {
+                  QImage image(size, QImage::Format_RGB32);
+                  image.fill(colour);
+                  QPainter painter(&image);
+                  painter.setPen(Qt::white);
+                  painter.drawText(image.rect(), Qt::AlignCenter, text);
+                  painter.end();
+                  QDir().mkpath(QFileInfo(media.filePath(path)).path());
+                  QVERIFY(image.save(media.filePath(path)));
+              };
+        picture(QStringLiteral("thumbs/r1.jpg"), { 160, 106 }, QColor(30, 110, 170), "r1");
+        picture(QStringLiteral("adverts/4.png"), { 320, 50 }, QColor(220, 130, 20), "Advert 4");
+        QByteArray list = encodeForm({ { "resultMsg", "REQUEST_VALID" }, { "videoids", "r0;r1;r2" },
+            { "movieids", "m0;m1;m2" },
+            { "cdates", "Mar 9, 2025 3:05 AM;Mar 10, 2025 9:41 PM;Apr 1, 2025 12:00 PM" },
+            { "vcount", "0;1;12" }, { "thumbsize", "160x106;160x106;160x106" },
+            { "orients", "landscape;landscape;landscape" } });
+        m_server->setScript([&](const LoopbackServer::Request& request) {
+            const auto path = request.path();
+            LoopbackServer::Reply reply;
+            if (path == "/getvids/")
+                reply.body = list;
+            else if (path == "/adverts/")
+                reply.body = "adslist=4&adsurllist=http%3A%2F%2F127.0.0.1%2F";
+            else if (path == "/chk2/" || path == "/deletevids/")
+                reply.body = "resultMsg=ACCT_INVALID";
+            else if (path.endsWith(".777.flv"))
+                reply.mode = LoopbackServer::Reply::Mode::Hold;
+            else
+                reply.file
+                    = media.filePath(QString::fromUtf8(path)
+                                         .remove(QStringLiteral("/videobank/videogreetings"))
+                                         .mid(1));
+            return reply;
+        });
+        m_shell->goTo(ScreenId::Main);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(m_shell->screen()));
+        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        auto* c = main->controls();
+        QTRY_VERIFY(findItem(QStringLiteral("MainScreen")));
+        clickOn(QStringLiteral("topmenuView"));
+        QTRY_VERIFY(c->btnSharecloud->shown());
+        clickOn(QStringLiteral("btnSharecloud"));
+        QTRY_VERIFY(c->btnDelete->wired());
+
+        clickOn(QStringLiteral("buttonNext"));
+        QTRY_VERIFY(c->previewBackImage()->hasImage() && c->advertHolder());
+        auto* thumbnail = findItem(QStringLiteral("previewBack"));
+        QTRY_VERIFY(thumbnail && thumbnail->isVisible());
+        QCOMPARE(thumbnail->width(), 240.0); // 160 × 1.5
+        auto* banner = findItem(QStringLiteral("advertHolder"));
+        QTRY_VERIFY(banner && banner->isVisible());
+        QCOMPARE(banner->position(), QPointF(40, 130));
+        const auto areas = banner->findChildren<QQuickItem*>();
+        QVERIFY(!areas.isEmpty());
+        QCOMPARE(areas.first()->property("cursorShape").toInt(), int(Qt::PointingHandCursor));
+        QCOMPARE(QAccessible::queryAccessibleInterface(banner)->role(), QAccessible::Button);
+        shoot(QStringLiteral("cloud-thumbnail-banner.png"));
+
+        clickOn(QStringLiteral("btnDelete"));
+        QTRY_VERIFY(findItem(QStringLiteral("statusmsg_areyousure"))->isVisible());
+        shoot(QStringLiteral("cloud-delete-confirm.png"));
+        clickOn(QStringLiteral("btn_areyousure_no"));
+        QTRY_VERIFY(!c->statusmsg_areyousure->shown());
+
+        clickOn(QStringLiteral("buttonNext"));
+        QTRY_VERIFY(c->vcountHolder() && !c->vcountHolder()->text().isEmpty());
+        QTRY_VERIFY(findItem(QStringLiteral("vcountHolder")));
+        shoot(QStringLiteral("cloud-no-thumbnail.png"));
+
+        clickOn(QStringLiteral("btnPreview"));
+        QTRY_VERIFY(c->btnStop->shown());
+        QVERIFY(findItem(QStringLiteral("statusmsg_connectingtocloud"))->isVisible());
+        shoot(QStringLiteral("cloud-connecting.png"));
+        clickOn(QStringLiteral("btnStop"));
+        QTRY_COMPARE(main->cloudPlayback().phase(), CloudPlayback::Phase::Idle);
+
+        list = encodeForm(
+            { { "resultMsg", "REQUEST_VALID" }, { "videoids", "0" }, { "movieids", "0" },
+                { "cdates", "0" }, { "vcount", "0" }, { "thumbsize", "0" }, { "orients", "0" } });
+        clickOn(QStringLiteral("topmenuView"));
+        clickOn(QStringLiteral("btnSharecloud"));
+        QTRY_VERIFY(c->novideosaved2->shown());
+        QTRY_VERIFY(findItem(QStringLiteral("novideosaved2"))->isVisible());
+        shoot(QStringLiteral("cloud-no-videos.png"));
+
+        m_server->setScript([](const LoopbackServer::Request&) {
+            return LoopbackServer::Reply { 503, "" };
+        });
+        clickOn(QStringLiteral("topmenuView"));
+        clickOn(QStringLiteral("btnSharecloud"));
+        QTRY_VERIFY(c->statusmsg_offline->shown());
+        QTRY_VERIFY(findItem(QStringLiteral("btn_ok_offline2"))->isVisible());
+        shoot(QStringLiteral("cloud-offline.png"));
+        clickOn(QStringLiteral("btn_ok_offline2"));
+        QTRY_VERIFY(!c->statusmsg_offline->shown());
+        m_server->releaseHeld();
     }
 
     void loginScreenStates()
