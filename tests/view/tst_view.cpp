@@ -225,17 +225,6 @@ private slots:
         shoot(QStringLiteral("main-switch-on.png"));
         hideVideoSwitches(*c);
 
-        // A click on a switch flips it in the view.
-        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
-        showVideoSwitches(*c, main->state());
-        QTRY_VERIFY(findItem(QStringLiteral("checkboxNotify0"))->isVisible());
-        clickOn(QStringLiteral("checkboxNotify0"));
-        QTRY_VERIFY(findItem(QStringLiteral("checkboxNotify1"))->isVisible());
-        QVERIFY(!findItem(QStringLiteral("checkboxNotify0"))->isVisible());
-        QCOMPARE(main->state().sendNotice, 1);
-        shoot(QStringLiteral("main-switch-on.png"));
-        hideVideoSwitches(*c);
-
         // The share sheet: every item named, with its text, and its buttons pressable.
         const QString link = QStringLiteral("http://127.0.0.1/s/?v=k3x9a0qz");
         m_shareSheet.share(
