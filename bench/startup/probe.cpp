@@ -4,22 +4,14 @@
 // shows a plain Qt Quick window with one text item instead, as the yardstick.
 // Prints the milliseconds from main() to that frame.
 
+#include "app/desktopapp.h"
 #include "app/homescreen.h"
-#include "app/shell.h"
 #include "platform/appevents.h"
-#include "platform/browser.h"
-#include "platform/desktopcameraapp.h"
-#include "platform/desktopcameras.h"
-#include "platform/filechooser.h"
-#include "platform/sharesheet.h"
 #include "service/addresses.h"
-#include "service/serviceclient.h"
-#include "store/store.h"
 #include "support/fakeplatform.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -61,25 +53,10 @@ int main(int argc, char* argv[])
 
     TempFolders folders;
     DesktopAppEvents appEvents;
-    DesktopBrowser browser;
-    QNetworkAccessManager network;
-    const ServiceClient service(network, Addresses::fromBuild());
-    Store store(folders.privateStorage());
-    DesktopCameras cameras;
-    DesktopCameraApp cameraApp(folders, cameras);
-    DesktopShareSheet shareSheet(browser);
-    DesktopFileChooser fileChooser;
-    Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
-        fileChooser });
-    shell.start();
-    QQmlApplicationEngine engine; // goes before the shell: nothing shown outlives its screen
-    engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(&shell) },
-        { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(&cameraApp) },
-        { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&shareSheet) },
-        { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&fileChooser) } });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
-    exitAfterFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().first()), clock, [&shell] {
-        const auto* home = qobject_cast<HomeScreen*>(shell.screen());
+    DesktopApp pelumo(folders, appEvents, Addresses::fromBuild());
+    pelumo.start();
+    exitAfterFrame(pelumo.window(), clock, [&pelumo] {
+        const auto* home = qobject_cast<HomeScreen*>(pelumo.shell().screen());
         return home && home->btn_homeLogin->shown();
     });
     return QGuiApplication::exec();

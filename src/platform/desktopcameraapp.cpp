@@ -71,7 +71,6 @@ DesktopCameraApp::DesktopCameraApp(Folders& folders, DesktopCameras& cameras, in
     , m_cameras(cameras)
     , m_maxSeconds(std::max(1, maxSeconds))
     , m_ffmpeg(std::move(ffmpegProgram))
-    , m_hasCamera(cameras.activeIndex() >= 0 || cameras.count() > 0)
 {
     m_tick.setInterval(200ms);
     connect(&m_tick, &QTimer::timeout, this, [this] {

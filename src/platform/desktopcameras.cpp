@@ -44,12 +44,21 @@ DesktopCameras::DesktopCameras(QObject* parent)
     : Cameras(parent)
 { }
 
+QMediaCaptureSession& DesktopCameras::captureSession()
+{
+    if (!m_session)
+        m_session = std::make_unique<QMediaCaptureSession>();
+    return *m_session;
+}
+
 DesktopCameras::~DesktopCameras()
 {
     if (m_camera)
         m_camera->stop();
-    m_session.setCamera(nullptr);
-    m_session.setVideoSink(nullptr);
+    if (m_session) {
+        m_session->setCamera(nullptr);
+        m_session->setVideoSink(nullptr);
+    }
 }
 
 int DesktopCameras::count() const
@@ -70,7 +79,7 @@ bool DesktopCameras::take(int index)
         [](QCamera::Error error, const QString& message) {
             qCWarning(lcCamera) << "camera error" << error << message;
         });
-    m_session.setCamera(camera.get());
+    captureSession().setCamera(camera.get());
     // The old camera leaves the session before it goes.
     if (m_camera)
         m_camera->stop();
@@ -105,7 +114,7 @@ void DesktopCameras::attach(QVideoSink* sink)
     if (m_sink)
         detach(m_sink);
     m_sink = sink;
-    m_session.setVideoSink(sink);
+    captureSession().setVideoSink(sink);
 }
 
 void DesktopCameras::detach(QVideoSink* sink)
@@ -113,7 +122,7 @@ void DesktopCameras::detach(QVideoSink* sink)
     if (!sink)
         return;
     if (sink == m_sink) {
-        m_session.setVideoSink(nullptr);
+        captureSession().setVideoSink(nullptr);
         m_sink = nullptr;
     }
     sink->setVideoFrame(QVideoFrame());

@@ -42,14 +42,15 @@ public:
     void detach(QVideoSink* sink) override;
 
     // The session of the active camera; a recorder set on it records that camera.
-    [[nodiscard]] QMediaCaptureSession& captureSession() { return m_session; }
+    // Made on first use: starting the media backend is too slow for the app's start-up.
+    [[nodiscard]] QMediaCaptureSession& captureSession();
     // The sink the camera is shown on now, if any.
     [[nodiscard]] QVideoSink* attachedSink() const { return m_sink; }
 
 private:
     void applyFormat();
 
-    QMediaCaptureSession m_session;
+    std::unique_ptr<QMediaCaptureSession> m_session;
     std::unique_ptr<QCamera> m_camera;
     QPointer<QVideoSink> m_sink;
     CameraConfig m_config;

@@ -35,14 +35,18 @@ Window {
         }
 
         // The camera application comes up over every screen.
-        RecorderPage {
-            cameraApp: window.cameraApp
+        // The overlays are made only while they are up: their modules are slow to load
+        // and most runs never need them.
+        Loader {
             z: 100
+            active: window.cameraApp !== null && window.cameraApp.active
+            sourceComponent: RecorderPage { cameraApp: window.cameraApp }
         }
 
-        ShareSheet {
-            sheet: window.shareSheet
+        Loader {
             z: 90
+            active: window.shareSheet !== null && window.shareSheet.shown
+            sourceComponent: ShareSheet { sheet: window.shareSheet }
         }
     }
 

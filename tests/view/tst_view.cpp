@@ -247,20 +247,20 @@ private slots:
         shoot(QStringLiteral("share-sheet.png"));
 
         press(QStringLiteral("btn_shareMail"));
-        QTRY_VERIFY(!findItem(QStringLiteral("shareSheet"))->isVisible());
+        QTRY_VERIFY(!findItem(QStringLiteral("shareSheet"))); // the sheet is made only while up
         QCOMPARE(m_browser.opened.last().toEncoded(),
             QByteArray(
                 "mailto:?subject=New%20video%20msg%20from%20ann%20%26%20bob&body=http%3A%2F%2F"
                 "127.0.0.1%2Fs%2F%3Fv%3Dk3x9a0qz"));
         m_shareSheet.share(QStringLiteral("s"), link, QStringLiteral("Share on:"));
-        QTRY_VERIFY(findItem(QStringLiteral("shareSheet"))->isVisible());
+        QTRY_VERIFY(findItem(QStringLiteral("shareSheet")));
         clickOn(QStringLiteral("btn_shareOpen"));
         QTRY_COMPARE(m_browser.opened.last(), QUrl(link));
         m_shareSheet.share(QStringLiteral("s"), link, QStringLiteral("Share on:"));
-        QTRY_VERIFY(findItem(QStringLiteral("shareSheet"))->isVisible());
+        QTRY_VERIFY(findItem(QStringLiteral("shareSheet")));
         clickOn(QStringLiteral("btn_shareCopy"));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), link);
-        QVERIFY(!findItem(QStringLiteral("shareSheet"))->isVisible());
+        QTRY_VERIFY(!findItem(QStringLiteral("shareSheet")));
 
         // The file dialog opens with the chooser's title, filter and folder.
         auto* dialog
