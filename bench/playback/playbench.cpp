@@ -1,0 +1,240 @@
+// playback-bench [ROUNDS]
+// Time from the play press to bufferFull for a 5 s clip and for a 500 MB clip stored in
+// the stand-in service, through the app's own core (MainScreen, cloud list, player),
+// in one run. Prints each round, the medians and their ratio (large / small).
+
+#include "app/mainscreen.h"
+#include "app/shell.h"
+#include "library/cloudplayback.h"
+#include "service/serviceclient.h"
+#include "serviceprocess.h"
+#include "store/settingsstore.h"
+#include "store/store.h"
+#include "support/fakeplatform.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTest>
+#include <QVideoSink>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+[[noreturn]] void fail(const QString& why)
+{
+    std::fprintf(stderr, "playback-bench: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+// Made once and kept in the build folder: the large one takes a while to encode.
+QString clip(const QString& name, const QStringList& encoding)
+{
+    const QString path = QDir(QStringLiteral(PELUMO_BENCH_CACHE)).filePath(name);
+    if (QFileInfo::exists(path))
+        return path;
+    QDir().mkpath(QStringLiteral(PELUMO_BENCH_CACHE));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        QStringList { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25",
+            "-f", "lavfi", "-i", "sine=frequency=440" }
+            + encoding
+            + QStringList {
+                "-c:a", "aac", "-pix_fmt", "yuv420p", "-shortest", path + ".part.mp4" });
+    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
+        fail(QStringLiteral("ffmpeg could not make ") + name);
+    QFile::rename(path + ".part.mp4", path);
+    return path;
+}
+
+template <typename Condition> void waitFor(Condition condition, int ms, const char* what)
+{
+    if (!QTest::qWaitFor(condition, ms))
+        fail(QStringLiteral("timed out waiting for ") + QString::fromLatin1(what));
+}
+
+QString signUp(const ServiceClient& service)
+{
+    QString uid;
+    bool done = false;
+    QObject context;
+    service.send({ QStringLiteral("/signup2/"),
+        { { "username", "bench" }, { "email", "bench@example.com" }, { "passwd", "bench-pass" } },
+        &context,
+        [&](const FormAnswer& answer) {
+            uid = answer.text(QStringLiteral("uid"));
+            done = true;
+        },
+        {}, [&] { done = true; } });
+    waitFor([&] { return done; }, 30000, "the sign-up");
+    if (uid.isEmpty())
+        fail(QStringLiteral("sign-up refused"));
+    return uid;
+}
+
+void upload(QNetworkAccessManager& network, const QString& media, const QString& uid,
+    const QString& vid, const QString& path)
+{
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    const auto field = [&](const QString& name, const QByteArray& value) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+            QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setBody(value);
+        multipart->append(part);
+    };
+    field("vid", vid.toUtf8());
+    field("uid", uid.toUtf8());
+    field("sendNotice", "0");
+    field("sndr", "bench");
+    auto* file = new QFile(path, multipart.get());
+    if (!file->open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read ") + path);
+    QHttpPart filePart;
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"uploadfile\"; filename=\"%1.mp4\"").arg(vid));
+    filePart.setHeader(QNetworkRequest::ContentTypeHeader, "video/mp4");
+    filePart.setBodyDevice(file);
+    multipart->append(filePart);
+    QNetworkRequest request(
+        QUrl(media + QStringLiteral("/videobank/videogreetings/uservideos/uploader.php")));
+    request.setTransferTimeout(600000);
+    std::unique_ptr<QNetworkReply> reply(network.post(request, multipart.get()));
+    waitFor([&] { return reply->isFinished(); }, 600000, "an upload");
+    if (reply->error() != QNetworkReply::NoError)
+        fail(QStringLiteral("upload of %1 failed: %2").arg(vid, reply->errorString()));
+}
+
+// Waits until the media server serves the clip (its transcode is done).
+void waitUntilServed(QNetworkAccessManager& network, const QString& url)
+{
+    waitFor(
+        [&] {
+            std::unique_ptr<QNetworkReply> reply(network.head(QNetworkRequest(QUrl(url))));
+            if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+                return false;
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+                return true;
+            QTest::qWait(200);
+            return false;
+        },
+        600000, "the clip to be served");
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "pelumo.*.warning=false;qt.multimedia.*=false");
+    QGuiApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    const auto small = clip(
+        QStringLiteral("small-5s.mp4"), { "-t", "5", "-c:v", "libx264", "-preset", "ultrafast" });
+    // Constant bit rate with filler: 10 s at 400 Mbit/s is 500 MB, made in seconds.
+    const auto large = clip(QStringLiteral("large-500MB.mp4"),
+        { "-t", "10", "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "400M", "-minrate", "400M",
+            "-maxrate", "400M", "-bufsize", "100M", "-x264-params", "nal-hrd=cbr" });
+
+    pelumo::ServiceProcess::Options options;
+    options.logFile = PELUMO_BENCH_CACHE "/service.log";
+    pelumo::ServiceProcess service(options);
+    const QString serviceUrl = QString::fromStdString(service.serviceUrl());
+    const QString mediaUrl = QString::fromStdString(service.mediaUrl());
+    QNetworkAccessManager network;
+    const ServiceClient client(network,
+        { serviceUrl, QStringLiteral("127.0.0.1"), service.mediaPort(), serviceUrl, 600000 });
+
+    const QString uid = signUp(client);
+    // Newest first in the list: the small clip is entry 0, the large one entry 1.
+    upload(network, mediaUrl, uid, QStringLiteral("benchlrg"), large);
+    upload(network, mediaUrl, uid, QStringLiteral("benchsml"), small);
+    for (const auto* vid : { "benchlrg", "benchsml" })
+        waitUntilServed(
+            network, mediaUrl + QStringLiteral("/videobank/videogreetings/%1.777.flv").arg(vid));
+    std::printf("clips: small %.1f MB, large %.1f MB (as uploaded)\n",
+        QFileInfo(small).size() / 1e6, QFileInfo(large).size() / 1e6);
+
+    TempFolders folders;
+    Store store(folders.privateStorage());
+    FakeAppEvents appEvents;
+    RecordingBrowser browser;
+    FakeCameras cameras;
+    ScriptedCameraApp cameraApp;
+    RecordingShareSheet shareSheet;
+    ScriptedFileChooser fileChooser;
+    Shell shell({ store, client, appEvents, browser, cameras, cameraApp, folders, shareSheet,
+        fileChooser });
+    store.openStore(&shell, [](const StoreResult&) {});
+    SettingsStore(store).insertSetting(QStringLiteral("uid"), uid);
+    shell.start();
+    waitFor([&] { return qobject_cast<MainScreen*>(shell.screen()) != nullptr; }, 30000,
+        "the MainScreen");
+    auto* screen = qobject_cast<MainScreen*>(shell.screen());
+    auto* c = screen->controls();
+    QVideoSink sink;
+    c->videoPreview2->setVideoSink(&sink);
+    waitFor([&] { return !shell.state()->thisSenderUID().isEmpty(); }, 10000, "the account");
+    c->topmenuView->tap();
+    c->btnSharecloud->tap();
+    waitFor([&] { return screen->state().movieName == u"benchsml" && c->btnPreview->wired(); },
+        30000, "the cloud list");
+
+    const auto& playback = screen->cloudPlayback();
+    const auto timePlay = [&]() {
+        QElapsedTimer clock;
+        double ms = -1;
+        const auto connection = QObject::connect(
+            c->uploadProgressBack, &Control::shownChanged, c->uploadProgressBack, [&] {
+                if (ms < 0 && playback.phase() == CloudPlayback::Phase::Playing)
+                    ms = double(clock.nsecsElapsed()) / 1e6;
+            });
+        clock.start();
+        c->btnPreview->tap();
+        waitFor([&] { return ms >= 0; }, 120000, "bufferFull");
+        QObject::disconnect(connection);
+        c->btnStop->tap();
+        waitFor([&] { return c->btnPreview->wired() && c->btnDelete->wired(); }, 30000,
+            "browsing after Stop");
+        return ms;
+    };
+    const auto showEntry = [&](int index, const char* movie) {
+        (index ? c->buttonNext : c->buttonPrev)->tap();
+        waitFor(
+            [&] {
+                return screen->state().movieName == QString::fromLatin1(movie)
+                    && c->btnPreview->wired();
+            },
+            30000, "the next entry");
+    };
+
+    QList<double> smallMs, largeMs;
+    for (int round = 0; round < rounds; ++round) {
+        smallMs << timePlay();
+        showEntry(1, "benchlrg");
+        largeMs << timePlay();
+        showEntry(0, "benchsml");
+        std::printf("round %d: 5 s clip %.1f ms, 500 MB clip %.1f ms\n", round + 1, smallMs.last(),
+            largeMs.last());
+        std::fflush(stdout);
+    }
+    const double s = median(smallMs), l = median(largeMs);
+    std::printf("play press to bufferFull, median of %d: 5 s clip %.1f ms, 500 MB clip %.1f ms, "
+                "ratio %.2f\n",
+        rounds, s, l, s > 0 ? l / s : 0.0);
+    return 0;
+}
