@@ -130,17 +130,13 @@ void CloudPlayback::onStop3Click22()
 void CloudPlayback::restoreBrowsing()
 {
     auto& c = m_x.c;
-    c.btnPreview->show();
-    setPlayRole(c, PlayRole::Cloud);
-    showWired(c.btnSendTo999, QStringLiteral("onShareClick"));
-    showWired(c.btnDelete, QStringLiteral("onBtnDeleteClick"));
+    m_browser.showEntryButtons();
     showWired(c.buttonPrev, QStringLiteral("onClickPrevButton"));
     showWired(c.buttonNext, QStringLiteral("onClickNextButton"));
     c.previewBack2->show();
     c.previewBack->show();
     const auto& s = m_x.s;
     m_browser.getThumbnails(s.cloudVideoList.vidsArray.value(s.currentThumb));
-    showVideoSwitches(c, s);
 }
 
 void CloudPlayback::stopCloudStream()

@@ -42,10 +42,11 @@ public:
     void dropPendingLoad() { ++m_load; }
     // Takes the thumbnail and the date and count lines off the page.
     void clearEntry();
+    // Play in the cloud role, send, delete and the switches of an entry.
+    void showEntryButtons();
 
 private:
     void move(int step);
-    void showEntryButtons();
     void applyArrowRule();
     void makeEntryLabels(const QString& date, const QString& count);
     void noteEntryOnShow();
