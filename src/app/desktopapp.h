@@ -31,6 +31,7 @@ public:
     [[nodiscard]] Shell& shell() { return m_shell; }
     [[nodiscard]] DesktopCameraApp& cameraApp() { return m_cameraApp; }
     [[nodiscard]] DesktopShareSheet& shareSheet() { return m_shareSheet; }
+    [[nodiscard]] DesktopFileChooser& fileChooser() { return m_fileChooser; }
     [[nodiscard]] QQuickWindow* window() const;
 
 private:

@@ -107,6 +107,9 @@ void CapturePage::startLocalPlayback(const QString& url)
 {
     // The previous playback is released, not left paused behind the new one.
     m_player = std::make_unique<Player>();
+    // The view may take its surface away (at exit, say); the player lets go of it then.
+    connect(m_c.videoPreview, &VideoSurface::videoSinkChanged, m_player.get(),
+        [this] { m_player->setVideoSink(m_c.videoPreview->videoSink()); });
     connect(m_player.get(), &Player::playStarted, this, &CapturePage::onPlayStarted);
     connect(m_player.get(), &Player::playStopped, this, &CapturePage::endState);
     connect(m_player.get(), &Player::asyncError, this,

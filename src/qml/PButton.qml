@@ -52,10 +52,13 @@ Item {
         Accessible.ignored: true
     }
 
+    // An unwired button lets taps through to what lies under it, as a page indicator
+    // over its menu item must.
     MouseArea {
         anchors.fill: parent
+        enabled: root.control.wired
         hoverEnabled: true
-        cursorShape: root.control.wired ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: Qt.PointingHandCursor
         onClicked: root.control.tap()
         onEntered: root.control.pointerEnter()
         onExited: root.control.pointerLeave()

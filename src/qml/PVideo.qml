@@ -25,4 +25,6 @@ Item {
     }
 
     Component.onCompleted: root.control.videoSink = output.videoSink
+    // Whatever draws into the sink lets go of it while it still exists.
+    Component.onDestruction: if (root.control) root.control.videoSink = null
 }

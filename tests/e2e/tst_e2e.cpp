@@ -1,16 +1,27 @@
-// One user's road through the real view and the real stand-in service: sign up, record
-// a take on the test card, watch it, look at the prefs page, log out, start again and
-// log in. Real mouse and key events go to the items found by their object names.
+// One user's road through the real view and the real stand-in service: sign up, record a
+// take on the test card, watch it, send it, share its link, open the viewer page, browse
+// it in the cloud, flip both switches, stream it, delete it, log out, start again, log in
+// and find the clip already sent. Real mouse and key events go to the items found by
+// their object names; a screenshot of each step lands in the build folder.
 
 #include "app/desktopapp.h"
 #include "app/mainscreen.h"
+#include "controls/imageholder.h"
 #include "serviceprocess.h"
 #include "support/fakeplatform.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
 #include <memory>
 
 namespace {
@@ -98,10 +109,73 @@ private slots:
         QVERIFY(QFile::exists(main->state()._videoIDNewestPath));
         shoot("06-preview");
 
+        auto* c = main->controls();
+        const auto clipUrl = main->state()._videoIDNewest;
+
+        // Send: one upload with a live percentage, then the share sheet with the link.
+        click("btnSendTo999");
+        QTRY_VERIFY_WITH_TIMEOUT(!c->txt_mc3->text().isEmpty(), 20000);
+        shoot("07-uploading");
+        // The upload is over once the app has recorded it.
+        QTRY_COMPARE_WITH_TIMEOUT(appRecords(), 1, 60000);
+        QVERIFY(!c->uploadProgressBack->shown());
+        QCOMPARE(m_app->app.shell().state()->sharePressed(), 1);
+        click("btnSendTo999");
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->app.shareSheet().shown(), 20000);
+        const auto link = m_app->app.shareSheet().link();
+        const auto vid = QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("v"));
+        QCOMPARE(vid.size(), 8);
+        QCOMPARE(m_app->app.shareSheet().subject(), QStringLiteral("New video msg from Ann"));
+        QTRY_VERIFY(item("shareSheet"));
+        shoot("08-share-sheet");
+        click("btn_shareClose");
+        QTRY_VERIFY(!m_app->app.shareSheet().shown());
+
+        // The viewer page names the clip and counts each view.
+        QVERIFY(waitForServed(mediaPath("/videobank/videogreetings/" + vid + ".mp4")));
+        const auto page = get(QUrl(link));
+        QVERIFY2(page.contains(vid.toUtf8() + ".mp4"), page.constData());
+        QVERIFY(page.contains("A video message from Ann"));
+        QVERIFY(page.contains("viewed 1 time"));
+        QVERIFY(get(QUrl(link)).contains("viewed 2 times"));
+
+        // The cloud list shows the clip with its thumbnail; both switches reach its record.
+        click("topmenuView");
+        QTRY_VERIFY(item("btnSharecloud"));
+        QVERIFY(waitForServed(mediaPath("/videobank/videogreetings/" + vid + ".777.flv")));
+        click("btnSharecloud");
+        QTRY_VERIFY_WITH_TIMEOUT(main->state().movieName == vid, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->previewBackImage()->hasImage(), 20000);
+        QTRY_VERIFY(item("checkboxNotify0"));
+        shoot("09-cloud-list");
+        click("checkboxNotify0");
+        QTRY_VERIFY(item("checkboxPublic0"));
+        click("checkboxPublic0");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            serviceRow("SELECT send_notice, public FROM clips WHERE vid = '" + vid + "'"),
+            QStringLiteral("1|1"), 20000);
+
+        // Stream it to the end: the same entry comes back.
+        click("btnPreview");
+        QTRY_VERIFY_WITH_TIMEOUT(c->btnStop->shown(), 20000);
+        shoot("10-streaming");
+        QTRY_VERIFY_WITH_TIMEOUT(!c->btnStop->shown() && c->btnPreview->shown(), 30000);
+        QCOMPARE(main->state().movieName, vid);
+
+        // Delete it: the no-videos notice.
+        click("btnDelete");
+        QTRY_VERIFY(item("btn_areyousure_yes"));
+        shoot("11-delete-confirmation");
+        click("btn_areyousure_yes");
+        QTRY_VERIFY_WITH_TIMEOUT(c->novideosaved2->shown(), 20000);
+        QCOMPARE(serviceRow("SELECT count(*) FROM clips WHERE vid = '" + vid + "'"),
+            QStringLiteral("0"));
+        shoot("12-no-videos");
+
         // Prefs page, then log out.
         click("topmenuSettings");
         QTRY_VERIFY(item("btn_mainLogout"));
-        shoot("07-prefs");
+        shoot("13-prefs");
         click("btn_mainLogout");
         QTRY_COMPARE(m_app->appEvents.quitCalls, 1);
 
@@ -110,6 +184,7 @@ private slots:
         m_app = std::make_unique<AppRun>(m_folders, *m_service);
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window));
         QTRY_VERIFY(item("btn_homeLogin"));
+        shoot("14-home-again");
         click("btn_homeLogin");
         QTRY_VERIFY(item("LoginScreen"));
         type("email_txt2", m_email);
@@ -118,10 +193,95 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("MainScreen"), 20000);
         main = qobject_cast<MainScreen*>(m_app->app.shell().screen());
         QTRY_COMPARE(main->controls()->usernameHolder->text(), QStringLiteral("Logged in as: Ann"));
-        shoot("08-logged-in-again");
+
+        // The recorded clip, chosen from disk, is already sent: its send opens the sheet.
+        click("topmenuView");
+        QTRY_VERIFY(item("btnSharephone"));
+        click("btnSharephone");
+        QTRY_VERIFY(m_app->app.fileChooser().isActive());
+        m_app->app.fileChooser().accept(QUrl(clipUrl));
+        QTRY_VERIFY_WITH_TIMEOUT(main->controls()->btnSendTo999->shown(), 30000);
+        click("btnSendTo999");
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->app.shareSheet().shown(), 20000);
+        QCOMPARE(m_app->app.shareSheet().link(), link);
+        shoot("15-shared-again");
     }
 
 private:
+    QUrl mediaPath(const QString& path) const
+    {
+        return QUrl(QString::fromStdString(m_service->mediaUrl()) + path);
+    }
+
+    // A GET through a manager of the test's own, as a browser would make it.
+    QByteArray get(const QUrl& url, int* status = nullptr)
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
+        QEventLoop loop;
+        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (status)
+            *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return reply->readAll();
+    }
+
+    // Transcoding runs after the upload; the clip is served once it is done.
+    bool waitForServed(const QUrl& url)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                int status = 0;
+                get(url, &status);
+                return status == 200 || status == 206;
+            },
+            60000);
+    }
+
+    // The app's own records of uploaded clips.
+    int appRecords()
+    {
+        int count = -1;
+        {
+            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("app"));
+            db.setDatabaseName(
+                QDir(m_folders.privateStorage()).filePath(QStringLiteral("pelumo03071.db")));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery query(QStringLiteral("SELECT count(*) FROM myvideos"), db);
+                if (query.next())
+                    count = query.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("app"));
+        return count;
+    }
+
+    // One row of the service's own database, its columns joined by "|".
+    QString serviceRow(const QString& sql)
+    {
+        QString row;
+        {
+            auto db
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("service"));
+            db.setDatabaseName(
+                QString::fromStdString((m_service->dataDir() / "pelumo.db").string()));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery query(sql, db);
+                if (query.next()) {
+                    QStringList values;
+                    for (int i = 0; i < query.record().count(); ++i)
+                        values.append(query.value(i).toString());
+                    row = values.join(u'|');
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("service"));
+        return row;
+    }
+
     QQuickItem* item(const char* name) const
     {
         return m_app->window ? findIn(m_app->window->contentItem(), QString::fromLatin1(name))
