@@ -28,6 +28,11 @@ CloudPlayback::~CloudPlayback() = default;
 
 void CloudPlayback::onPreviewClickStreaming()
 {
+    // The cloud role comes with the cloud button, before any entry is on show.
+    if (!m_browser.entryOnShow()) {
+        qCInfo(lcLibrary) << "play pressed with no cloud entry on show";
+        return;
+    }
     auto& c = m_x.c;
     MainHooks::call(m_x.hooks.removeDeleteConfirmBox);
     c.msg_savedtocloud2->hide();

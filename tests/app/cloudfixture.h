@@ -52,9 +52,10 @@ inline QString fixtureFlv(const QString& folder, double seconds)
 
 // The app on its MainScreen against a loopback service that is also its media server:
 // scripted list, delete and advert answers, files under media() served with Range.
+// `withVideo` hands the stream surface a sink, which loads the media backend.
 struct Cloud
 {
-    Cloud()
+    explicit Cloud(bool withVideo = false)
     {
         app.server.setScript([this](const Request& request) { return route(request); });
         app.seed({ { "uid", "77" }, { "username", "ann" } });
@@ -66,8 +67,10 @@ struct Cloud
             return;
         screen = app.screen<MainScreen>();
         c = screen->controls();
-        c->videoPreview->setVideoSink(&previewSink);
-        c->videoPreview2->setVideoSink(&streamSink);
+        if (withVideo) {
+            streamSink = std::make_unique<QVideoSink>();
+            c->videoPreview2->setVideoSink(streamSink.get());
+        }
     }
 
     Reply route(const Request& request)
@@ -160,8 +163,7 @@ struct Cloud
     Reply deleted { 200, "" };
     Reply adverts { 200, "adslist=0&adsurllist=0" };
     QHash<QString, Reply> replies; // by decoded path, before the routes above
-    QVideoSink previewSink;
-    QVideoSink streamSink;
+    std::unique_ptr<QVideoSink> streamSink;
     MainScreen* screen = nullptr;
     MainControls* c = nullptr;
 };

@@ -35,7 +35,7 @@ private:
 private slots:
     void playPressConnectsThenBufferFullHidesTheBusyState()
     {
-        Cloud m;
+        Cloud m(true);
         QVERIFY(browsing(m, 4));
         auto* c = m.c;
         c->btnPreview->tap();
@@ -63,7 +63,7 @@ private slots:
 
     void aShortClipEndsAndBrowsingComesBack()
     {
-        Cloud m;
+        Cloud m(true);
         QVERIFY(browsing(m, 0.5));
         auto* c = m.c;
         m.state().sendNotice = 1;
@@ -80,7 +80,7 @@ private slots:
 
     void stopWhileConnecting()
     {
-        Cloud m;
+        Cloud m(true);
         QVERIFY(browsing(m, 1));
         auto* c = m.c;
         m.replies.insert(
@@ -97,7 +97,7 @@ private slots:
 
     void aMissingClipIsAskedForAgainWithPausesUntilStop()
     {
-        Cloud m;
+        Cloud m(true);
         QVERIFY(browsing(m, 0)); // no clip on the server: 404
         auto* c = m.c;
         const auto& playback = m.screen->cloudPlayback();
@@ -118,6 +118,24 @@ private slots:
         verifyBrowsing(m);
     }
 
+    void playBeforeAnyEntryIsShownDoesNothing()
+    {
+        Cloud m(true);
+        auto* c = m.c;
+        m.state()._videoIDNewest = QStringLiteral("file:///nowhere/abcdefgh.mp4");
+        m.list = { 200, listAnswer(1), {}, Reply::Mode::Hold };
+        c->topmenuView->tap();
+        c->btnSharecloud->tap();
+        QVERIFY(shownAndWired(c->btnPreview, "onPreviewClickStreaming"));
+        c->btnPreview->tap();
+        QVERIFY(!c->statusmsg_connectingtocloud->shown());
+        QCOMPARE(m.screen->cloudPlayback().phase(), Phase::Idle);
+        QTRY_COMPARE(m.requestsTo("/getvids/").size(), 1);
+        m.app.server.releaseHeld();
+        QVERIFY(m.onShow(0));
+        QVERIFY(m.requestsTo("/videobank/videogreetings/m0").isEmpty());
+    }
+
     void leavingThePageStopsTheStream_data()
     {
         QTest::addColumn<QString>("page");
@@ -129,7 +147,7 @@ private slots:
     void leavingThePageStopsTheStream()
     {
         QFETCH(QString, page);
-        Cloud m;
+        Cloud m(true);
         QVERIFY(browsing(m, 4));
         auto* c = m.c;
         c->btnPreview->tap();
