@@ -1,6 +1,9 @@
 #include "cloudfixture.h"
+#include "platform/imageloader.h"
 
+#include <QBuffer>
 #include <QNetworkReply>
+#include <optional>
 
 namespace {
 
@@ -19,6 +22,8 @@ QList<std::pair<QString, QString>> lists(
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(LoopbackServer::Reply)
 
 class TestCloudList : public QObject
 {
@@ -326,6 +331,43 @@ private slots:
         QVERIFY(!c->previewBack->shown() && !c->previewBackImage()->hasImage());
         QVERIFY(!c->cdatesHolder() && !c->btnDelete->shown() && !c->buttonNext->shown());
         QVERIFY(c->btnSharecloud->shown());
+    }
+
+    void imageLoads_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QSize>("loaded"); // empty: the load fails
+        QImage picture(300, 20, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        QTest::newRow("PNG") << Reply { 200, png, "image/png" } << QSize(300, 20);
+        QTest::newRow("HTTP error status") << Reply { 404, png, "image/png" } << QSize();
+        QTest::newRow("not a picture") << Reply { 200, "<html>", "text/html" } << QSize();
+        QTest::newRow("larger than the cap")
+            << Reply { 200, png + QByteArray(4096, '\0'), "image/png" } << QSize();
+        QTest::newRow("stalled past the timeout")
+            << Reply { 200, png, "image/png", Reply::Mode::Stall } << QSize();
+        QTest::newRow("broken off")
+            << Reply { 200, png, "image/png", Reply::Mode::ResetInBody } << QSize();
+    }
+
+    void imageLoads()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QSize, loaded);
+        LoopbackServer server;
+        server.setReply(reply);
+        QNetworkAccessManager network;
+        const ImageLoader images(network, 300, 4096);
+        QObject context;
+        std::optional<QSize> result;
+        images.load({ QUrl(server.baseUrl() + "/a.png"), &context,
+            [&](const QImage& image) { result = image.size(); }, {}, [&] { result = QSize(); } });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, loaded);
     }
 
     void idsArePercentEncodedInTheThumbnailAddress()
