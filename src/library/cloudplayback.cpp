@@ -82,6 +82,9 @@ void CloudPlayback::connectPreviewStream22()
 {
     discardPlayer();
     m_player = std::make_unique<Player>();
+    // The view may take its surface away (at exit, say); the player lets go of it then.
+    connect(m_x.c.videoPreview2, &VideoSurface::videoSinkChanged, m_player.get(),
+        [this] { m_player->setVideoSink(m_x.c.videoPreview2->videoSink()); });
     connect(m_player.get(), &Player::streamNotFound, this, &CloudPlayback::onStreamNotFound);
     connect(m_player.get(), &Player::bufferFull, this, &CloudPlayback::onBufferFull);
     connect(m_player.get(), &Player::playStopped, this, &CloudPlayback::onPlayStopped);
