@@ -20,6 +20,9 @@ Player::Player(QObject* parent)
                 emit bufferFull();
                 break;
             case QMediaPlayer::EndOfMedia:
+                m_ended = true;
+                if (auto* sink = m_player->videoSink(); sink && m_lastFrame.isValid())
+                    sink->setVideoFrame(m_lastFrame);
                 emit playStopped();
                 break;
             case QMediaPlayer::InvalidMedia:
@@ -47,10 +50,19 @@ Player::~Player()
 void Player::play(const QUrl& source, QVideoSink* sink)
 {
     m_started = false;
+    m_ended = false;
+    m_lastFrame = QVideoFrame();
     m_player->setVideoSink(sink);
     if (sink) {
         // The first picture on the surface is what "started" means to the user.
-        connect(sink, &QVideoSink::videoFrameChanged, this, [this] {
+        connect(sink, &QVideoSink::videoFrameChanged, this, [this, sink](const QVideoFrame& frame) {
+            if (!frame.isValid()) {
+                // The backend blanks the surface at the end; the clip's last picture stays.
+                if (m_ended && m_lastFrame.isValid())
+                    sink->setVideoFrame(m_lastFrame);
+                return;
+            }
+            m_lastFrame = frame;
             if (m_started || m_player->playbackState() != QMediaPlayer::PlayingState)
                 return;
             m_started = true;
@@ -77,6 +89,8 @@ void Player::pause()
 
 void Player::close()
 {
+    m_ended = false;
+    m_lastFrame = QVideoFrame();
     if (auto* sink = m_player->videoSink())
         disconnect(sink, nullptr, this, nullptr);
     m_player->stop();

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-
+#include <QVideoFrame>
 #include <memory>
 
 class QAudioOutput;
@@ -45,4 +45,6 @@ private:
     std::unique_ptr<QAudioOutput> m_audio;
     std::unique_ptr<QMediaPlayer> m_player;
     bool m_started = false;
+    bool m_ended = false;
+    QVideoFrame m_lastFrame;
 };
