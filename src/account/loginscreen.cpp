@@ -110,11 +110,13 @@ void LoginScreen::serverFeedback2(const FormAnswer& answer)
     handlerFunction();
     const auto result = answer.value(QStringLiteral("resultMsg"));
     if (result == QStringLiteral("LOGIN_VALID") && !answer.text(QStringLiteral("uid")).isEmpty()) {
+        SettingsStore::Rows rows;
         for (const auto* key : { "uid", "username", "rectime", "viewerpage" }) {
             const auto name = QString::fromLatin1(key);
-            m_settings->insertSetting(name, answer.text(name));
+            rows.append({ name, answer.text(name) });
         }
-        m_settings->insertSetting(QStringLiteral("email"), email_txt2->text());
+        rows.append({ QStringLiteral("email"), email_txt2->text() });
+        m_settings->appendAccount(rows);
         QTimer::singleShot(500, this, [this] {
             m_popup.reset();
             m_navigator.goTo(ScreenId::Main);

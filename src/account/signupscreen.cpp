@@ -122,14 +122,11 @@ void SignupScreen::serverFeedback(const FormAnswer& answer)
     const QString uid = answer.text(QStringLiteral("uid"));
     if (result == QStringLiteral("ACCT_CREATED") && !uid.isEmpty()) {
         m_state.setThisSenderUID(uid);
-        m_settings->deleteAllSettings();
-        m_settings->insertSetting(QStringLiteral("uid"), uid);
-        m_settings->insertSetting(
-            QStringLiteral("rectime"), answer.text(QStringLiteral("rectime")));
-        m_settings->insertSetting(
-            QStringLiteral("viewerpage"), answer.text(QStringLiteral("viewerpage")));
-        m_settings->insertSetting(QStringLiteral("username"), username_txt->text());
-        m_settings->insertSetting(QStringLiteral("email"), email_txt->text());
+        m_settings->replaceAccount({ { QStringLiteral("uid"), uid },
+            { QStringLiteral("rectime"), answer.text(QStringLiteral("rectime")) },
+            { QStringLiteral("viewerpage"), answer.text(QStringLiteral("viewerpage")) },
+            { QStringLiteral("username"), username_txt->text() },
+            { QStringLiteral("email"), email_txt->text() } });
         QTimer::singleShot(500, this, [this] { onSelectedUID1bb(); });
     } else if (result == QStringLiteral("ACCT_EXISTS")) {
         m_popup.showMessage(msg_signupError4a);

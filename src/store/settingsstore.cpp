@@ -2,15 +2,30 @@
 
 #include "store/store.h"
 
+namespace {
+Statement insertStatement(const QString& keyName, const QString& keyValue)
+{
+    return { QStringLiteral("INSERT INTO settings (keyName, keyValue) VALUES (@kName, @kValue)"),
+        { { QStringLiteral("@kName"), keyName }, { QStringLiteral("@kValue"), keyValue } } };
+}
+
+QList<Statement> insertStatements(const SettingsStore::Rows& rows)
+{
+    QList<Statement> statements;
+    for (const auto& [keyName, keyValue] : rows)
+        statements.append(insertStatement(keyName, keyValue));
+    return statements;
+}
+} // namespace
+
 SettingsStore::SettingsStore(Store& store)
     : m_store(store)
 { }
 
 void SettingsStore::insertSetting(const QString& keyName, const QString& keyValue)
 {
-    m_store.exec(
-        QStringLiteral("INSERT INTO settings (keyName, keyValue) VALUES (@kName, @kValue)"),
-        { { QStringLiteral("@kName"), keyName }, { QStringLiteral("@kValue"), keyValue } });
+    auto statement = insertStatement(keyName, keyValue);
+    m_store.exec(statement.sql, statement.params);
 }
 
 void SettingsStore::selectFirstValue(
@@ -32,9 +47,16 @@ void SettingsStore::selectFirstValue(
         });
 }
 
-void SettingsStore::deleteAllSettings()
+void SettingsStore::appendAccount(const Rows& rows)
 {
-    m_store.exec(QStringLiteral("DELETE FROM settings where 1 = 1"), {});
+    m_store.execBatch(insertStatements(rows));
+}
+
+void SettingsStore::replaceAccount(const Rows& rows)
+{
+    auto statements = insertStatements(rows);
+    statements.prepend({ QStringLiteral("DELETE FROM settings where 1 = 1"), {} });
+    m_store.execBatch(std::move(statements));
 }
 
 void SettingsStore::deleteAccountKeys(QObject* context, std::function<void(bool)> ended)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class Store;
 
@@ -14,6 +16,8 @@ class SettingsStore
 public:
     using OnValue = std::function<void(const std::optional<QString>&)>;
     using OnFailure = std::function<void(const QString& error)>;
+    // Key/value rows in the order they are written.
+    using Rows = QList<std::pair<QString, QString>>;
 
     explicit SettingsStore(Store& store);
 
@@ -22,7 +26,11 @@ public:
     // A failed read calls `onFailure` when given, and nothing else.
     void selectFirstValue(
         const QString& keyName, QObject* context, OnValue onValue, OnFailure onFailure = {});
-    void deleteAllSettings();
+    // Appends the rows as one transaction, so a crash part way leaves none of them.
+    void appendAccount(const Rows& rows);
+    // Deletes every setting and appends the rows, all as one transaction: a crash part
+    // way leaves the old account whole.
+    void replaceAccount(const Rows& rows);
     // `ended` runs once the delete has ended, with whether it succeeded.
     void deleteAccountKeys(QObject* context, std::function<void(bool removed)> ended);
 

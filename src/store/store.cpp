@@ -85,6 +85,28 @@ public:
         return result;
     }
 
+    StoreResult runBatch(const QList<Statement>& statements)
+    {
+        if (!m_open)
+            return failure(QStringLiteral("the database is not open"));
+        auto db = QSqlDatabase::database(m_connection, false);
+        if (!db.transaction())
+            return failure(db.lastError().text());
+        for (const auto& statement : statements) {
+            auto result = run(statement.sql, statement.params);
+            if (!result.ok) {
+                db.rollback();
+                return result;
+            }
+        }
+        if (!db.commit()) {
+            const auto error = db.lastError().text();
+            db.rollback();
+            return failure(error);
+        }
+        return { true, {}, {} };
+    }
+
     void close()
     {
         if (!QSqlDatabase::contains(m_connection))
@@ -132,6 +154,16 @@ void Store::exec(const QString& sql, const QVariantMap& params, QObject* context
 {
     post([sql, params](Worker& worker) { return worker.run(sql, params); }, context,
         std::move(done), sql);
+}
+
+void Store::execBatch(QList<Statement> statements, QObject* context, Done done)
+{
+    QStringList texts;
+    for (const auto& statement : statements)
+        texts.append(statement.sql);
+    post([statements = std::move(statements)](
+             Worker& worker) { return worker.runBatch(statements); },
+        context, std::move(done), texts.join(QStringLiteral("; ")));
 }
 
 void Store::post(

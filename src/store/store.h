@@ -17,6 +17,13 @@ struct StoreResult
     QList<QVariantMap> rows;
 };
 
+// One statement with its named parameters.
+struct Statement
+{
+    QString sql;
+    QVariantMap params;
+};
+
 // The app's local SQLite database. One worker thread owns the connection; every
 // statement goes into one FIFO and runs in the order issued, so a read issued after
 // un-awaited writes sees them. Results come back on the caller's thread through the
@@ -44,6 +51,10 @@ public:
     // nobody waits for; their failures go to the log.
     void exec(
         const QString& sql, const QVariantMap& params, QObject* context = nullptr, Done done = {});
+
+    // Runs the statements in order as one transaction: all of them take effect, or, when
+    // one fails or the process dies part way, none. The result holds no rows.
+    void execBatch(QList<Statement> statements, QObject* context = nullptr, Done done = {});
 
 private:
     class Worker;

@@ -112,8 +112,7 @@ private slots:
         QVERIFY(open());
         for (int i = 0; i < 3; ++i)
             m_settings->insertSetting(QStringLiteral("uid"), QString::number(i));
-        m_settings->deleteAllSettings();
-        m_settings->insertSetting(QStringLiteral("uid"), QStringLiteral("new"));
+        m_settings->replaceAccount({ { QStringLiteral("uid"), QStringLiteral("new") } });
         m_store->exec(QStringLiteral("SELECT id, keyValue FROM settings"), {}, this,
             [this](const StoreResult& r) { m_result = r; });
         QTRY_VERIFY(m_result);
@@ -121,6 +120,41 @@ private slots:
         QCOMPARE(
             m_result->rows[0].value(QStringLiteral("keyValue")).toString(), QStringLiteral("new"));
         QVERIFY(m_result->rows[0].value(QStringLiteral("id")).toInt() > 3);
+    }
+
+    void batchIsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("all succeed")
+            << QStringLiteral("INSERT INTO settings (keyName, keyValue) VALUES ('c', '3')") << true;
+        QTest::newRow("last fails")
+            << QStringLiteral("INSERT INTO nowhere (keyName) VALUES ('c')") << false;
+    }
+
+    void batchIsAllOrNothing()
+    {
+        QFETCH(QString, last);
+        QFETCH(bool, applied);
+        QVERIFY(open());
+        m_settings->insertSetting(QStringLiteral("uid"), QStringLiteral("old"));
+        m_store->execBatch({ { QStringLiteral("DELETE FROM settings where 1 = 1"), {} },
+                               { QStringLiteral("INSERT INTO settings (keyName, keyValue) VALUES "
+                                                "(@kName, 'new')"),
+                                   { { QStringLiteral("@kName"), QStringLiteral("uid") } } },
+                               { last, {} } },
+            this, [this](const StoreResult& r) { m_result = r; });
+        QTRY_VERIFY(m_result);
+        QCOMPARE(m_result->ok, applied);
+        const QList<std::pair<QString, QString>> expected = applied
+            ? QList<std::pair<QString, QString>> { { QStringLiteral("uid"), QStringLiteral("new") },
+                  { QStringLiteral("c"), QStringLiteral("3") } }
+            : QList<std::pair<QString, QString>> { { QStringLiteral("uid"),
+                QStringLiteral("old") } };
+        QCOMPARE(settingsOnDisk(m_store->filePath()), expected);
+        // The connection is usable again after a rollback.
+        QCOMPARE(read(QStringLiteral("uid")),
+            std::optional<QString>(applied ? QStringLiteral("new") : QStringLiteral("old")));
     }
 
     void readIssuedAfterUnawaitedWritesSeesThem()
