@@ -139,6 +139,7 @@ void Service::routes()
         R"(/adverts/([0-9]{1,9})\.png)", [&](const Req& q, Res& s) { adverts.banner(q, s); });
     m_service.Get("/", [&](const Req& q, Res& s) { site.page(q, s); });
     m_service.Get("/s/", [&](const Req& q, Res& s) { site.viewer(q, s); });
+    m_service.Get("/s/player.js", [&](const Req&, Res& s) { site.playerScript(s); });
 
     auto& uploads = *m_uploadApi;
     m_media.Post("/videobank/videogreetings/uservideos/uploader.php",

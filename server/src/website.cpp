@@ -37,6 +37,25 @@ std::string passwordHelp()
            "for a while; wait a few minutes before you try again.</p>";
 }
 
+// Muted, so a browser that blocks sound without a gesture still starts it; the last
+// event seen is kept on the root element, where a test or a style can read it.
+constexpr auto playerJs = R"js("use strict";
+(function () {
+  var video = document.getElementById("player");
+  if (!video) return;
+  var root = document.documentElement;
+  function report(state) { root.dataset.player = state; }
+  video.muted = true;
+  ["playing", "ended"].forEach(function (name) {
+    video.addEventListener(name, function () { report(name); });
+  });
+  video.addEventListener("error", function () { report("error"); }, true);
+  report("loading");
+  var started = video.play();
+  if (started && started.catch) started.catch(function () { report("error"); });
+})();
+)js";
+
 } // namespace
 
 Website::Website(ClipStore& clips, const Links& links)
@@ -49,8 +68,9 @@ void Website::sendPage(
 {
     res.status = status;
     res.set_header("Content-Security-Policy",
-        "default-src 'none'; style-src 'unsafe-inline'; img-src 'self' " + m_links.media
-            + "; media-src " + m_links.media + "; form-action 'none'; frame-ancestors 'none'");
+        "default-src 'none'; script-src 'self'; style-src 'unsafe-inline'; img-src 'self' "
+            + m_links.media + "; media-src " + m_links.media
+            + "; form-action 'none'; frame-ancestors 'none'");
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("Cache-Control", "no-store");
     res.set_content("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -91,6 +111,13 @@ void Website::page(const httplib::Request& req, httplib::Response& res)
         sendPage(res, 404, "Not found", "<h1>Not found</h1>");
 }
 
+void Website::playerScript(httplib::Response& res) const
+{
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(playerJs, "text/javascript; charset=utf-8");
+}
+
 void Website::viewer(const httplib::Request& req, httplib::Response& res)
 {
     const auto vid = singleParam(req, "v");
@@ -106,9 +133,10 @@ void Website::viewer(const httplib::Request& req, httplib::Response& res)
     std::string body = "<h1>A video message from " + sender + "</h1>";
     if (clip.state == "ready") {
         const std::string base = m_links.media + "/videobank/videogreetings/";
-        body += "<video controls playsinline preload=\"metadata\" poster=\"" + htmlEscape(base)
-            + "thumbs/" + std::to_string(clip.recid) + ".jpg\" src=\"" + htmlEscape(base)
-            + htmlEscape(clip.vid) + ".mp4\"></video>";
+        body += "<video id=\"player\" controls playsinline muted preload=\"metadata\" poster=\""
+            + htmlEscape(base) + "thumbs/" + std::to_string(clip.recid) + ".jpg\"><source src=\""
+            + htmlEscape(base) + htmlEscape(clip.vid)
+            + ".mp4\" type=\"video/mp4\"></video><script src=\"/s/player.js\"></script>";
     } else if (clip.state == "pending") {
         body += "<p>This message is still being prepared. Reload the page in a moment.</p>";
     } else {

@@ -18,6 +18,9 @@ public:
 
     void page(const httplib::Request& req, httplib::Response& res);
     void viewer(const httplib::Request& req, httplib::Response& res);
+    // The viewer page's own script: starts the video muted and reports the player's
+    // state as data-player on the root element ("playing", "ended" or "error").
+    void playerScript(httplib::Response& res) const;
 
 private:
     void sendPage(httplib::Response& res, int status, const std::string& title,

@@ -68,8 +68,21 @@ TEST(Journey, SignUpLogInSendWatchListAndDelete)
     EXPECT_EQ(page.body.find("<Admin>"), std::string::npos);
     EXPECT_NE(page.body.find("src=\"" + media + "/videobank/videogreetings/abc12345.mp4\""),
         std::string::npos);
+    // The page starts the clip muted through its own script, the only one it may run.
+    EXPECT_NE(page.body.find("<video id=\"player\" controls playsinline muted"), std::string::npos);
+    EXPECT_NE(page.body.find("<script src=\"/s/player.js\"></script>"), std::string::npos);
+    const auto headers = httplib::Client(site).Get("/s/?v=abc12345");
+    ASSERT_TRUE(headers);
+    const std::string policy = headers->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("script-src 'self';"), std::string::npos);
+    EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
+    EXPECT_EQ(policy.find("script-src 'self' 'unsafe-inline'"), std::string::npos);
+    const Fetched script = get(site, "/s/player.js");
+    EXPECT_EQ(script.status, 200);
+    EXPECT_EQ(script.contentType, "text/javascript; charset=utf-8");
+    EXPECT_NE(script.body.find("dataset.player"), std::string::npos);
     EXPECT_EQ(get(site, "/s/?v=abc12345").status, 200);
-    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", uid } })["vcount"], "2");
+    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", uid } })["vcount"], "3");
     // A notice was asked for with the upload: the first view records exactly one.
     EXPECT_EQ(query(service, "SELECT vid, uid FROM notices"),
         std::vector<std::string> { "abc12345|" + uid });
