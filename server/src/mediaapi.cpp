@@ -110,6 +110,12 @@ void MediaApi::mp4(const httplib::Request& req, httplib::Response& res)
         req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::mp4, "video/mp4");
 }
 
+void MediaApi::webm(const httplib::Request& req, httplib::Response& res)
+{
+    serve(req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::webm,
+        "video/webm");
+}
+
 void MediaApi::serve(const httplib::Request& req, httplib::Response& res,
     const std::optional<Clip>& clip, FileOf fileOf, const char* type)
 {

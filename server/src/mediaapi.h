@@ -21,6 +21,7 @@ public:
     void thumbnail(const httplib::Request& req, httplib::Response& res);
     void flv(const httplib::Request& req, httplib::Response& res);
     void mp4(const httplib::Request& req, httplib::Response& res);
+    void webm(const httplib::Request& req, httplib::Response& res);
 
 private:
     using FileOf = std::filesystem::path (MediaFiles::*)(const std::string&) const;

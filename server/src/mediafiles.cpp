@@ -112,6 +112,10 @@ fs::path MediaFiles::mp4(const std::string& vid) const
 {
     return m_clips / (vid + ".mp4");
 }
+fs::path MediaFiles::webm(const std::string& vid) const
+{
+    return m_clips / (vid + ".webm");
+}
 fs::path MediaFiles::thumbnail(const std::string& vid) const
 {
     return m_clips / (vid + ".jpg");
@@ -149,6 +153,7 @@ void MediaFiles::removeOutputs(const std::string& vid)
     std::error_code ignored;
     fs::remove(flv(vid), ignored);
     fs::remove(mp4(vid), ignored);
+    fs::remove(webm(vid), ignored);
     fs::remove(thumbnail(vid), ignored);
 }
 

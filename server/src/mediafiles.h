@@ -39,6 +39,7 @@ private:
 //   originals/<vid>.upload    an upload as received, until its transcode is done
 //   clips/<vid>.flv           the clip the app streams
 //   clips/<vid>.mp4           the same clip for the viewer page
+//   clips/<vid>.webm          the viewer page's second choice, for browsers without H.264
 //   clips/<vid>.jpg           its thumbnail
 class MediaFiles
 {
@@ -49,6 +50,7 @@ public:
     [[nodiscard]] std::filesystem::path original(const std::string& vid) const;
     [[nodiscard]] std::filesystem::path flv(const std::string& vid) const;
     [[nodiscard]] std::filesystem::path mp4(const std::string& vid) const;
+    [[nodiscard]] std::filesystem::path webm(const std::string& vid) const;
     [[nodiscard]] std::filesystem::path thumbnail(const std::string& vid) const;
 
     // Moves a finished upload into place; false when that video id already has one.

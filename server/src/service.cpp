@@ -152,6 +152,8 @@ void Service::routes()
         [&](const Req& q, Res& s) { media.flv(q, s); });
     m_media.Get(R"(/videobank/videogreetings/([0-9a-z]{8})\.mp4)",
         [&](const Req& q, Res& s) { media.mp4(q, s); });
+    m_media.Get(R"(/videobank/videogreetings/([0-9a-z]{8})\.webm)",
+        [&](const Req& q, Res& s) { media.webm(q, s); });
 }
 
 void Service::recover()

@@ -47,6 +47,18 @@ std::vector<std::string> flvCommand(
     return argv;
 }
 
+// Small and quick rather than good: only browsers that cannot play the MP4 fetch it.
+std::vector<std::string> webmCommand(
+    const std::filesystem::path& mp4, const std::filesystem::path& output)
+{
+    auto argv = ffmpeg(mp4);
+    argv.insert(argv.end(),
+        { "-map", "0:v:0", "-map", "0:a:0?", "-c:v", "libvpx", "-deadline", "realtime", "-cpu-used",
+            "8", "-b:v", "800k", "-c:a", "libvorbis", "-threads", "2", "-f", "webm",
+            "file:" + output.string() });
+    return argv;
+}
+
 std::vector<std::string> thumbnailCommand(
     const Clip& clip, const std::filesystem::path& mp4, const std::filesystem::path& output)
 {
@@ -134,10 +146,12 @@ void Transcoder::transcode(const std::string& vid)
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(m_limit);
     TempFile mp4(m_files.tempDirectory());
     TempFile flv(m_files.tempDirectory());
+    TempFile webm(m_files.tempDirectory());
     TempFile jpg(m_files.tempDirectory());
     const std::vector<std::vector<std::string>> steps
         = { mp4Command(*clip, m_files.original(vid), mp4.path()),
-              flvCommand(mp4.path(), flv.path()), thumbnailCommand(*clip, mp4.path(), jpg.path()) };
+              flvCommand(mp4.path(), flv.path()), webmCommand(mp4.path(), webm.path()),
+              thumbnailCommand(*clip, mp4.path(), jpg.path()) };
     for (const auto& step : steps) {
         const auto left = limit
             - std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -155,11 +169,12 @@ void Transcoder::transcode(const std::string& vid)
             return;
         }
     }
-    if (!mp4.finish() || !flv.finish() || !jpg.finish())
+    if (!mp4.finish() || !flv.finish() || !webm.finish() || !jpg.finish())
         throw std::runtime_error("cannot flush outputs");
     m_files.publish(jpg, m_files.thumbnail(vid));
     m_files.publish(mp4, m_files.mp4(vid));
     m_files.publish(flv, m_files.flv(vid));
+    m_files.publish(webm, m_files.webm(vid));
     if (!m_clips.markReady(vid)) {
         // Deleted while it was being made.
         m_files.removeOutputs(vid);

@@ -46,10 +46,16 @@ constexpr auto playerJs = R"js("use strict";
   var root = document.documentElement;
   function report(state) { root.dataset.player = state; }
   video.muted = true;
-  ["playing", "ended"].forEach(function (name) {
-    video.addEventListener(name, function () { report(name); });
+  video.addEventListener("playing", function () {
+    root.dataset.videoSize = video.videoWidth + "x" + video.videoHeight;
+    report("playing");
   });
-  video.addEventListener("error", function () { report("error"); }, true);
+  video.addEventListener("ended", function () { report("ended"); });
+  video.addEventListener("error", function () { report("error"); });
+  // A source that fails hands over to the next; only the last one's failure is final.
+  var sources = video.getElementsByTagName("source");
+  if (sources.length)
+    sources[sources.length - 1].addEventListener("error", function () { report("error"); });
   report("loading");
   var started = video.play();
   if (started && started.catch) started.catch(function () { report("error"); });
@@ -135,8 +141,9 @@ void Website::viewer(const httplib::Request& req, httplib::Response& res)
         const std::string base = m_links.media + "/videobank/videogreetings/";
         body += "<video id=\"player\" controls playsinline muted preload=\"metadata\" poster=\""
             + htmlEscape(base) + "thumbs/" + std::to_string(clip.recid) + ".jpg\"><source src=\""
+            + htmlEscape(base) + htmlEscape(clip.vid) + ".mp4\" type=\"video/mp4\"><source src=\""
             + htmlEscape(base) + htmlEscape(clip.vid)
-            + ".mp4\" type=\"video/mp4\"></video><script src=\"/s/player.js\"></script>";
+            + ".webm\" type=\"video/webm\"></video><script src=\"/s/player.js\"></script>";
     } else if (clip.state == "pending") {
         body += "<p>This message is still being prepared. Reload the page in a moment.</p>";
     } else {

@@ -56,6 +56,10 @@ TEST(Journey, SignUpLogInSendWatchListAndDelete)
     const Fetched mp4 = get(media, "/videobank/videogreetings/abc12345.mp4");
     EXPECT_EQ(mp4.status, 200);
     EXPECT_EQ(mp4.contentType, "video/mp4");
+    const Fetched webm = get(media, "/videobank/videogreetings/abc12345.webm");
+    EXPECT_EQ(webm.status, 200);
+    EXPECT_EQ(webm.contentType, "video/webm");
+    EXPECT_EQ(webm.body.substr(0, 4), "\x1a\x45\xdf\xa3");
     const Fetched thumb = get(media, "/videobank/videogreetings/thumbs/" + recid + ".jpg");
     EXPECT_EQ(thumb.status, 200);
     EXPECT_EQ(thumb.contentType, "image/jpeg");
@@ -70,6 +74,9 @@ TEST(Journey, SignUpLogInSendWatchListAndDelete)
         std::string::npos);
     // The page starts the clip muted through its own script, the only one it may run.
     EXPECT_NE(page.body.find("<video id=\"player\" controls playsinline muted"), std::string::npos);
+    EXPECT_NE(page.body.find("<source src=\"" + media
+                  + "/videobank/videogreetings/abc12345.webm\" type=\"video/webm\">"),
+        std::string::npos);
     EXPECT_NE(page.body.find("<script src=\"/s/player.js\"></script>"), std::string::npos);
     const auto headers = httplib::Client(site).Get("/s/?v=abc12345");
     ASSERT_TRUE(headers);
@@ -93,6 +100,7 @@ TEST(Journey, SignUpLogInSendWatchListAndDelete)
     EXPECT_EQ(postForm(site, "/getvids/", { { "uid", uid } })["videoids"], "0");
     EXPECT_EQ(get(media, "/videobank/videogreetings/abc12345.777.flv").status, 404);
     EXPECT_EQ(get(media, "/videobank/videogreetings/abc12345.mp4").status, 404);
+    EXPECT_EQ(get(media, "/videobank/videogreetings/abc12345.webm").status, 404);
     EXPECT_EQ(get(media, "/videobank/videogreetings/thumbs/" + recid + ".jpg").status, 404);
     EXPECT_EQ(get(site, "/s/?v=abc12345").status, 404);
     EXPECT_TRUE(listFiles(service.dataDir()).empty());
