@@ -33,6 +33,14 @@ struct AppFixture
               fileChooser })
     { }
 
+    // The whole core against the addresses given, e.g. a proxy in front of the real service.
+    explicit AppFixture(Addresses addresses)
+        : store(folders.privateStorage())
+        , service(network, std::move(addresses))
+        , shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
+              fileChooser })
+    { }
+
     // Appends settings rows before start-up runs; the store's FIFO orders them first.
     void seed(const Rows& rows)
     {
