@@ -183,25 +183,28 @@ private slots:
         const Rows signedUp
             = { { "uid", "4243" }, { "rectime", "45" }, { "viewerpage", "http://v.test/s/" },
                   { "username", "newname" }, { "email", "new@example.com" } };
-        const QString first = stopAfter("INSERT ON settings", "NEW.keyName = 'uid'");
+        // Earlier statements of the same write have run by these stops: unless the write is
+        // one transaction, a kill there leaves a mix.
+        const QString uid = stopAfter("INSERT ON settings", "NEW.keyName = 'uid'");
+        const QString username = stopAfter("INSERT ON settings", "NEW.keyName = 'username'");
         const QString last = stopAfter("INSERT ON settings", "NEW.keyName = 'email'");
 
         QTest::newRow("log-in: answer held") << "login" << LoggedOut << ""
                                              << "held" << LoggedOut;
-        QTest::newRow("log-in: after the first row")
-            << "login" << LoggedOut << first << "point" << LoggedOut;
-        QTest::newRow("log-in: after the last row, before commit")
+        QTest::newRow("log-in: inside the second row")
+            << "login" << LoggedOut << username << "point" << LoggedOut;
+        QTest::newRow("log-in: inside the last row")
             << "login" << LoggedOut << last << "point" << LoggedOut;
         QTest::newRow("log-in: settled") << "login" << LoggedOut << ""
                                          << "settled" << loggedIn;
 
         QTest::newRow("sign-up: answer held") << "signup" << OldAccount << ""
                                               << "held" << OldAccount;
-        QTest::newRow("sign-up: after the reset")
+        QTest::newRow("sign-up: inside the reset")
             << "signup" << OldAccount << stopAfter("DELETE ON settings") << "point" << OldAccount;
-        QTest::newRow("sign-up: after the first row")
-            << "signup" << OldAccount << first << "point" << OldAccount;
-        QTest::newRow("sign-up: after the last row, before commit")
+        QTest::newRow("sign-up: inside the first row")
+            << "signup" << OldAccount << uid << "point" << OldAccount;
+        QTest::newRow("sign-up: inside the last row")
             << "signup" << OldAccount << last << "point" << OldAccount;
         QTest::newRow("sign-up: settled") << "signup" << OldAccount << ""
                                           << "settled" << signedUp;
