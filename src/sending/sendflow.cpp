@@ -170,6 +170,11 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
         if (total > 0)
             onUploadProgress(sent, total);
     });
+    // A reply far larger than the host's short text is not its answer, and is not kept.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 loaded, qint64 total) {
+        if (loaded > MaxReplyBytes || total > MaxReplyBytes)
+            reply->abort();
+    });
     // The reply is always cleaned up, even when this flow is gone.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, [this, reply, videoid, fileUrl] {

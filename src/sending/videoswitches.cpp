@@ -83,5 +83,10 @@ void VideoSwitches::set(Switch& which, int value)
     }
     which.request.setUrl(url);
     QNetworkReply* reply = m_service.network().post(which.request, QByteArray());
+    // The answer is not read; a large one would only pile up in memory.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 loaded, qint64 total) {
+        if (loaded > ServiceClient::MaxAnswerBytes || total > ServiceClient::MaxAnswerBytes)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
