@@ -5,35 +5,9 @@
 #include "controls/handlers.h"
 #include "controls/maincontrols.h"
 #include "controls/mainstate.h"
+#include "library/cloudlistanswer.h"
 #include "library/thumbnailbrowser.h"
 #include "service/serviceclient.h"
-
-#include <array>
-#include <optional>
-
-namespace {
-
-// The six list fields split at ";" (empty items kept), or nothing when one is missing
-// or the lists are not parallel.
-std::optional<CloudVideoList> parseList(const FormAnswer& answer)
-{
-    const std::array names
-        = { QStringLiteral("videoids"), QStringLiteral("orients"), QStringLiteral("movieids"),
-              QStringLiteral("cdates"), QStringLiteral("vcount"), QStringLiteral("thumbsize") };
-    std::array<QStringList, 6> lists;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto value = answer.value(names[i]);
-        if (!value)
-            return std::nullopt;
-        lists[i] = value->split(u';');
-        if (lists[i].size() != lists[0].size())
-            return std::nullopt;
-    }
-    return CloudVideoList { answer.text(names[0]), lists[0], lists[1], lists[2], lists[3], lists[4],
-        lists[5] };
-}
-
-} // namespace
 
 CloudList::CloudList(LibraryContext context, ThumbnailBrowser& browser, QObject* parent)
     : QObject(parent)
@@ -80,7 +54,7 @@ void CloudList::serverGetVideosComplete(const FormAnswer& answer)
     }
     const auto result = answer.value(QStringLiteral("resultMsg"));
     if (result == u"REQUEST_VALID") {
-        auto list = parseList(answer);
+        auto list = parseCloudList(answer);
         if (!list) {
             qCWarning(lcLibrary) << "cloud list answer without parallel lists";
             showBarePage();
