@@ -165,18 +165,9 @@ struct Core
     int myVideos()
     {
         app.settingsOnDisk(); // lets every earlier write land
-        int count = -1;
-        {
-            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vids"));
-            db.setDatabaseName(app.store.filePath());
-            if (db.open()) {
-                QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM myvideos"), db);
-                if (q.next())
-                    count = q.value(0).toInt();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("vids"));
-        return count;
+        const auto rows
+            = sqlRows(app.store.filePath(), QStringLiteral("SELECT COUNT(*) FROM myvideos"));
+        return rows && !rows->isEmpty() ? rows->first().value(0).toInt() : -1;
     }
 
     AppFixture app;

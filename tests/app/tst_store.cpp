@@ -1,47 +1,13 @@
 #include "store/settingsstore.h"
 #include "store/store.h"
 #include "store/videorecords.h"
+#include "support/sqlfile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
-
-namespace {
-
-// Reads the settings table straight from the file, as another program would.
-QList<std::pair<QString, QString>> settingsOnDisk(const QString& file)
-{
-    QList<std::pair<QString, QString>> rows;
-    {
-        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT keyName, keyValue FROM settings ORDER BY id"), db);
-            while (q.next())
-                rows.append({ q.value(0).toString(), q.value(1).toString() });
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return rows;
-}
-
-void runOnDisk(const QString& file, const QString& sql)
-{
-    {
-        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(sql));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("poke"));
-}
-
-} // namespace
 
 class TestStore : public QObject
 {
@@ -151,7 +117,7 @@ private slots:
                   { QStringLiteral("c"), QStringLiteral("3") } }
             : QList<std::pair<QString, QString>> { { QStringLiteral("uid"),
                 QStringLiteral("old") } };
-        QCOMPARE(settingsOnDisk(m_store->filePath()), expected);
+        QCOMPARE(settingsIn(m_store->filePath()), expected);
         // The connection is usable again after a rollback.
         QCOMPARE(read(QStringLiteral("uid")),
             std::optional<QString>(applied ? QStringLiteral("new") : QStringLiteral("old")));
@@ -181,7 +147,7 @@ private slots:
             QStringLiteral("username"), this, [&](const auto& v) { value = v; });
         QTRY_VERIFY(value);
         QCOMPARE(*value, std::optional<QString>(QStringLiteral("ann")));
-        QCOMPARE(settingsOnDisk(m_store->filePath()).size(), 2);
+        QCOMPARE(settingsIn(m_store->filePath()).size(), 2);
     }
 
     void deleteAccountKeysLeavesOtherRowsAndMyvideos()
@@ -200,7 +166,7 @@ private slots:
         m_settings->deleteAccountKeys(this, [&](bool ok) { removed = ok; });
         QTRY_VERIFY(removed);
         QVERIFY(*removed);
-        QCOMPARE(settingsOnDisk(m_store->filePath()),
+        QCOMPARE(settingsIn(m_store->filePath()),
             (QList<std::pair<QString, QString>> {
                 { QStringLiteral("somethingElse"), QStringLiteral("kept") } }));
         QCOMPARE(findRecords(records, QStringLiteral("file:///v.mp4")).size(), 1);
@@ -218,7 +184,7 @@ private slots:
         QFETCH(bool, opened);
         if (opened) {
             QVERIFY(open());
-            runOnDisk(m_store->filePath(), QStringLiteral("DROP TABLE settings"));
+            QVERIFY(sqlExec(m_store->filePath(), QStringLiteral("DROP TABLE settings")));
         }
         std::optional<bool> removed;
         m_settings->deleteAccountKeys(this, [&](bool ok) { removed = ok; });

@@ -5,14 +5,12 @@
 #include "store/store.h"
 #include "store/videorecords.h"
 #include "support/loopbackserver.h"
+#include "support/sqlfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -30,35 +28,6 @@ const Rows OldAccount = { { "uid", "111" }, { "username", "old" }, { "rectime", 
 // What a log-out leaves: the account keys are gone, other settings stay.
 const Rows LoggedOut = { { "misc", "kept" } };
 
-// The store's file as another program reads it; "<error>" when it does not open.
-Rows settingsIn(const QString& file)
-{
-    Rows rows;
-    {
-        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(file);
-        QSqlQuery q(db);
-        if (!db.open()
-            || !q.exec(QStringLiteral("SELECT keyName, keyValue FROM settings ORDER BY id")))
-            rows.append({ QStringLiteral("<error>"), db.lastError().text() });
-        while (q.next())
-            rows.append({ q.value(0).toString(), q.value(1).toString() });
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return rows;
-}
-
-bool runOn(const QString& file, const QString& sql)
-{
-    bool ok = false;
-    {
-        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
-        db.setDatabaseName(file);
-        ok = db.open() && QSqlQuery(db).exec(sql);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("poke"));
-    return ok;
-}
 
 // One run of the harness on a store folder, killed when `killAt` turns up on its stdout.
 class Victim
@@ -240,7 +209,7 @@ private slots:
         Victim app(dir.path());
         QVERIFY(app.seed(before));
         if (!trigger.isEmpty())
-            QVERIFY(runOn(app.storeFile(), trigger));
+            QVERIFY(sqlExec(app.storeFile(), trigger));
         app.start(server, action);
 
         const QByteArray path = action == u"login" ? "/login/" : "/signup2/";
@@ -256,7 +225,7 @@ private slots:
         }
         QVERIFY(app.kill9());
 
-        QVERIFY(runOn(app.storeFile(), QStringLiteral("DROP TRIGGER IF EXISTS stop")));
+        QVERIFY(sqlExec(app.storeFile(), QStringLiteral("DROP TRIGGER IF EXISTS stop")));
         QVERIFY(reopens(QFileInfo(app.storeFile()).path()));
         QCOMPARE(settingsIn(app.storeFile()), after);
     }
@@ -304,7 +273,7 @@ private slots:
         Victim app(dir.path());
         QVERIFY(app.seed(OldAccount));
         if (!trigger.isEmpty())
-            QVERIFY(runOn(app.storeFile(), trigger));
+            QVERIFY(sqlExec(app.storeFile(), trigger));
         app.start(server, QStringLiteral("upload"), clip);
 
         const auto uploads = [&] {
@@ -322,7 +291,7 @@ private slots:
                 app.waitFor([&] { return app.said(killAt); }), qPrintable(app.lines().join('|')));
         QVERIFY(app.kill9());
 
-        QVERIFY(runOn(app.storeFile(), QStringLiteral("DROP TRIGGER IF EXISTS stop")));
+        QVERIFY(sqlExec(app.storeFile(), QStringLiteral("DROP TRIGGER IF EXISTS stop")));
         QVERIFY(reopens(QFileInfo(app.storeFile()).path()));
         QCOMPARE(settingsIn(app.storeFile()), OldAccount);
 

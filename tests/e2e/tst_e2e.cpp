@@ -9,6 +9,7 @@
 #include "controls/imageholder.h"
 #include "serviceprocess.h"
 #include "support/fakeplatform.h"
+#include "support/sqlfile.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -16,9 +17,6 @@
 #include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -242,44 +240,18 @@ private:
     // The app's own records of uploaded clips.
     int appRecords()
     {
-        int count = -1;
-        {
-            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("app"));
-            db.setDatabaseName(
-                QDir(m_folders.privateStorage()).filePath(QStringLiteral("pelumo03071.db")));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (db.open()) {
-                QSqlQuery query(QStringLiteral("SELECT count(*) FROM myvideos"), db);
-                if (query.next())
-                    count = query.value(0).toInt();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("app"));
-        return count;
+        const auto rows
+            = sqlRows(QDir(m_folders.privateStorage()).filePath(QStringLiteral("pelumo03071.db")),
+                QStringLiteral("SELECT count(*) FROM myvideos"));
+        return rows && !rows->isEmpty() ? rows->first().value(0).toInt() : -1;
     }
 
     // One row of the service's own database, its columns joined by "|".
     QString serviceRow(const QString& sql)
     {
-        QString row;
-        {
-            auto db
-                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("service"));
-            db.setDatabaseName(
-                QString::fromStdString((m_service->dataDir() / "pelumo.db").string()));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (db.open()) {
-                QSqlQuery query(sql, db);
-                if (query.next()) {
-                    QStringList values;
-                    for (int i = 0; i < query.record().count(); ++i)
-                        values.append(query.value(i).toString());
-                    row = values.join(u'|');
-                }
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("service"));
-        return row;
+        const auto rows
+            = sqlRows(QString::fromStdString((m_service->dataDir() / "pelumo.db").string()), sql);
+        return rows && !rows->isEmpty() ? rows->first().join(u'|') : QString();
     }
 
     QQuickItem* item(const char* name) const

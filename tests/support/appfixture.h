@@ -7,10 +7,9 @@
 #include "store/videorecords.h"
 #include "support/fakeplatform.h"
 #include "support/loopbackserver.h"
+#include "support/sqlfile.h"
 
 #include <QNetworkAccessManager>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 using Rows = QList<std::pair<QString, QString>>;
@@ -59,19 +58,7 @@ struct AppFixture
             QStringLiteral("SELECT 1"), {}, &shell, [&](const StoreResult&) { flushed = true; });
         if (!QTest::qWaitFor([&] { return flushed; }, 5000))
             return { { QStringLiteral("<store did not answer>"), {} } };
-        Rows rows;
-        {
-            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(store.filePath());
-            if (db.open()) {
-                QSqlQuery q(
-                    QStringLiteral("SELECT keyName, keyValue FROM settings ORDER BY id"), db);
-                while (q.next())
-                    rows.append({ q.value(0).toString(), q.value(1).toString() });
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-        return rows;
+        return settingsIn(store.filePath());
     }
 
     template <typename T> T* screen() const { return qobject_cast<T*>(shell.screen()); }
