@@ -9,8 +9,6 @@
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QWindow>
 #include <optional>
