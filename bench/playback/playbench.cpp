@@ -11,6 +11,7 @@
 #include "store/settingsstore.h"
 #include "store/store.h"
 #include "support/fakeplatform.h"
+#include "support/testcore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -170,17 +171,10 @@ int main(int argc, char* argv[])
         QFileInfo(small).size() / 1e6, QFileInfo(large).size() / 1e6);
 
     TempFolders folders;
-    Store store(folders.privateStorage());
-    FakeAppEvents appEvents;
-    RecordingBrowser browser;
-    FakeCameras cameras;
-    ScriptedCameraApp cameraApp;
-    RecordingShareSheet shareSheet;
-    ScriptedFileChooser fileChooser;
-    Shell shell({ store, client, appEvents, browser, cameras, cameraApp, folders, shareSheet,
-        fileChooser });
-    store.openStore(&shell, [](const StoreResult&) {});
-    SettingsStore(store).insertSetting(QStringLiteral("uid"), uid);
+    TestCore core(folders, client.addresses());
+    auto& shell = core.shell;
+    core.store.openStore(&shell, [](const StoreResult&) {});
+    SettingsStore(core.store).insertSetting(QStringLiteral("uid"), uid);
     shell.start();
     waitFor([&] { return qobject_cast<MainScreen*>(shell.screen()) != nullptr; }, 30000,
         "the MainScreen");

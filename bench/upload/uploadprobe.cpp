@@ -11,6 +11,7 @@
 #include "store/settingsstore.h"
 #include "store/store.h"
 #include "support/fakeplatform.h"
+#include "support/testcore.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,21 +60,12 @@ int main(int argc, char* argv[])
     const QString file = args[4];
 
     TempFolders folders;
-    QNetworkAccessManager network;
-    const ServiceClient service(
-        network, { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 30000 });
-    Store store(folders.privateStorage());
-    FakeAppEvents appEvents;
-    RecordingBrowser browser;
-    FakeCameras cameras;
-    ScriptedCameraApp cameraApp;
-    RecordingShareSheet shareSheet;
-    ScriptedFileChooser fileChooser;
-    Shell shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
-        fileChooser });
+    TestCore core(
+        folders, { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 30000 });
+    auto& shell = core.shell;
 
-    store.openStore(&shell, [](const StoreResult&) {});
-    SettingsStore settings(store);
+    core.store.openStore(&shell, [](const StoreResult&) {});
+    SettingsStore settings(core.store);
     settings.insertSetting(QStringLiteral("uid"), uid);
     settings.insertSetting(QStringLiteral("username"), QStringLiteral("Bench"));
 

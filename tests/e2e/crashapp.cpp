@@ -12,15 +12,13 @@
 #include "account/loginscreen.h"
 #include "account/signupscreen.h"
 #include "app/mainscreen.h"
-#include "app/shell.h"
 #include "controls/grouphelpers.h"
-#include "service/serviceclient.h"
 #include "store/store.h"
 #include "support/fakeplatform.h"
+#include "support/testcore.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -62,14 +60,21 @@ private:
     QDir m_root;
 };
 
-struct CrashApp
+// Made first, so the core can be built on it.
+struct CrashAppGround
+{
+    explicit CrashAppGround(const QString& folder)
+        : folders(folder)
+    { }
+    GivenFolders folders;
+};
+
+struct CrashApp : CrashAppGround, TestCore
 {
     CrashApp(const QString& folder, const QString& serviceUrl, int mediaPort)
-        : folders(folder)
-        , store(folders.privateStorage())
-        , service(network, { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 5000 })
-        , shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
-              fileChooser })
+        : CrashAppGround(folder)
+        , TestCore(
+              folders, { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 5000 })
     { }
 
     // Prints "settled" once every write issued so far has landed.
@@ -150,18 +155,6 @@ struct CrashApp
         });
         shell.start();
     }
-
-    GivenFolders folders;
-    QNetworkAccessManager network;
-    Store store;
-    ServiceClient service;
-    FakeAppEvents appEvents;
-    RecordingBrowser browser;
-    FakeCameras cameras;
-    ScriptedCameraApp cameraApp;
-    RecordingShareSheet shareSheet;
-    ScriptedFileChooser fileChooser;
-    Shell shell;
 };
 
 } // namespace

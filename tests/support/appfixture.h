@@ -8,36 +8,36 @@
 #include "support/fakeplatform.h"
 #include "support/loopbackserver.h"
 #include "support/sqlfile.h"
+#include "support/testcore.h"
 
-#include <QNetworkAccessManager>
 #include <QTest>
 
 using Rows = QList<std::pair<QString, QString>>;
 
+// Made first, so the core can be built on them.
+struct AppFixtureGround
+{
+    TempFolders folders;
+    LoopbackServer server;
+};
+
 // The whole app core against a loopback service and a store in a temp folder.
-struct AppFixture
+struct AppFixture : AppFixtureGround, TestCore
 {
     // `refused`: the service address is a port where nothing listens. `mediaPort`: the
     // media server's and upload host's port on 127.0.0.1; LoopbackMedia for the server's.
     static constexpr int LoopbackMedia = 0;
     explicit AppFixture(int timeoutMs = 5000, bool refused = false, int mediaPort = 81)
-        : store(folders.privateStorage())
-        , service(network,
-              { refused ? QStringLiteral("http://127.0.0.1:%1").arg(LoopbackServer::closedPort())
-                        : server.baseUrl(),
-                  QStringLiteral("127.0.0.1"),
-                  mediaPort == LoopbackMedia ? server.port() : mediaPort, server.baseUrl(),
-                  timeoutMs })
-        , shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
-              fileChooser })
+        : TestCore(folders,
+            { refused ? QStringLiteral("http://127.0.0.1:%1").arg(LoopbackServer::closedPort())
+                      : server.baseUrl(),
+                QStringLiteral("127.0.0.1"), mediaPort == LoopbackMedia ? server.port() : mediaPort,
+                server.baseUrl(), timeoutMs })
     { }
 
     // The whole core against the addresses given, e.g. a proxy in front of the real service.
     explicit AppFixture(Addresses addresses)
-        : store(folders.privateStorage())
-        , service(network, std::move(addresses))
-        , shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
-              fileChooser })
+        : TestCore(folders, std::move(addresses))
     { }
 
     // Appends settings rows before start-up runs; the store's FIFO orders them first.
@@ -62,17 +62,4 @@ struct AppFixture
     }
 
     template <typename T> T* screen() const { return qobject_cast<T*>(shell.screen()); }
-
-    TempFolders folders;
-    LoopbackServer server;
-    QNetworkAccessManager network;
-    Store store;
-    ServiceClient service;
-    FakeAppEvents appEvents;
-    RecordingBrowser browser;
-    FakeCameras cameras;
-    ScriptedCameraApp cameraApp;
-    RecordingShareSheet shareSheet;
-    ScriptedFileChooser fileChooser;
-    Shell shell;
 };

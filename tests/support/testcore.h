@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/shell.h"
+#include "service/serviceclient.h"
+#include "store/store.h"
+#include "support/fakeplatform.h"
+
+#include <QNetworkAccessManager>
+
+// The app's core with the platform doubles, on the folders and addresses given: what
+// the fixtures, harnesses and benchmarks run when they need the whole core but no view.
+// The folders must outlive it. Users link the `app` library.
+struct TestCore
+{
+    TestCore(Folders& folders, Addresses addresses)
+        : store(folders.privateStorage())
+        , service(network, std::move(addresses))
+        , shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
+              fileChooser })
+    { }
+
+    QNetworkAccessManager network;
+    Store store;
+    ServiceClient service;
+    FakeAppEvents appEvents;
+    RecordingBrowser browser;
+    FakeCameras cameras;
+    ScriptedCameraApp cameraApp;
+    RecordingShareSheet shareSheet;
+    ScriptedFileChooser fileChooser;
+    Shell shell;
+};
