@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+class Control;
 class MainControls;
 struct MainState;
 
@@ -31,7 +34,5 @@ enum class Page { Record, Picker, Prefs };
 void showPageIndicator(MainControls& c, Page page);
 
 // Shows or hides and wires or unwires in one step.
-class Control;
-class QString;
 void showWired(Control* control, const QString& handler);
 void hideUnwired(Control* control);
