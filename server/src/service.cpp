@@ -36,8 +36,8 @@ Service::Service(const Options& options)
     , m_transcoder(m_clips, m_files, options.transcodeWorkers,
           std::chrono::seconds(options.transcodeTimeout))
 {
-    configure(m_service, options.serviceWorkers, serviceMaxBody);
-    configure(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024);
+    configure(m_service, options.serviceWorkers, serviceMaxBody, m_serviceSocket);
+    configure(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024, m_mediaSocket);
 }
 
 Service::~Service()
@@ -45,7 +45,7 @@ Service::~Service()
     stop();
 }
 
-void Service::configure(httplib::Server& server, int workers, std::size_t maxBody)
+void Service::configure(httplib::Server& server, int workers, std::size_t maxBody, int& listening)
 {
     const auto count = static_cast<std::size_t>(workers);
     server.new_task_queue = [count] { return new BoundedTaskQueue(count, count * 4); };
@@ -57,7 +57,8 @@ void Service::configure(httplib::Server& server, int workers, std::size_t maxBod
     // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, which would let a second
     // instance share a busy port and take half of its connections. TCP_NODELAY (inherited by
     // accepted sockets) keeps small answers from waiting on delayed ACKs.
-    server.set_socket_options([](socket_t sock) {
+    server.set_socket_options([&listening](socket_t sock) {
+        listening = sock;
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -87,13 +88,17 @@ void Service::configure(httplib::Server& server, int workers, std::size_t maxBod
 
 bool Service::listen()
 {
-    const auto bind = [this](httplib::Server& server, int port) {
-        if (port == 0)
-            return server.bind_to_any_port(m_options.bind);
-        return server.bind_to_port(m_options.bind, port) ? port : -1;
+    const auto bind = [this](httplib::Server& server, int port, const int& listening) {
+        const int bound = port == 0 ? server.bind_to_any_port(m_options.bind)
+                                    : (server.bind_to_port(m_options.bind, port) ? port : -1);
+        // The library listens with a backlog of five: a burst of phones connecting while the
+        // accept loop is busy would see resets. Listening again only widens the queue.
+        if (bound > 0)
+            ::listen(listening, SOMAXCONN);
+        return bound;
     };
-    m_servicePort = bind(m_service, m_options.servicePort);
-    m_mediaPort = bind(m_media, m_options.mediaPort);
+    m_servicePort = bind(m_service, m_options.servicePort, m_serviceSocket);
+    m_mediaPort = bind(m_media, m_options.mediaPort, m_mediaSocket);
     if (m_servicePort <= 0 || m_mediaPort <= 0) {
         logLine("cannot listen on " + m_options.bind + " (ports "
             + std::to_string(m_options.servicePort) + ", " + std::to_string(m_options.mediaPort)

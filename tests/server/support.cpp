@@ -220,8 +220,9 @@ Fetched upload(const ServiceProcess& service, const UploadParts& parts)
         { "uploadfile", readFile(parts.file), parts.file.filename().string(), "video/mp4" },
     };
     const auto result = client.Post("/videobank/videogreetings/uservideos/uploader.php", items);
+    // The transport error goes in the body, for the failure message.
     if (!result)
-        return {};
+        return { 0, httplib::to_string(result.error()), {} };
     return { result->status, result->body, result->get_header_value("Content-Type") };
 }
 

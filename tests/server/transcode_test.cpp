@@ -53,18 +53,25 @@ TEST(Transcode, FiftyParallelUploadsAllLand)
 {
     ServiceProcess service { withArgs({ "--transcode-workers", "4" }) };
     const std::string uid = signUp(service, "ann@example.com");
-    std::vector<std::future<int>> uploads;
+    std::vector<std::future<Fetched>> uploads;
     std::vector<std::string> vids;
     for (int i = 0; i < 50; ++i) {
         vids.push_back("par" + std::to_string(10000 + i));
         uploads.push_back(std::async(std::launch::async, [&service, &uid, vid = vids.back()] {
-            return upload(service, { vid, uid, "0", "Ann", tinyClip() }).status;
+            return upload(service, { vid, uid, "0", "Ann", tinyClip() });
         }));
     }
-    for (auto& result : uploads)
-        EXPECT_EQ(result.get(), 200);
-    for (const auto& vid : vids)
-        EXPECT_TRUE(waitUntilServed(service, vid)) << vid;
+    for (auto& result : uploads) {
+        const Fetched answer = result.get();
+        EXPECT_EQ(answer.status, 200) << answer.body;
+    }
+    // Fifty clips through four workers on a busy machine: one deadline for them all.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    for (const auto& vid : vids) {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+            deadline - std::chrono::steady_clock::now());
+        EXPECT_TRUE(waitUntilServed(service, vid, left)) << vid;
+    }
     const auto records = query(service, "SELECT recid, vid, state FROM clips");
     std::set<std::string> recids, seen;
     for (const auto& row : records) {
