@@ -49,6 +49,7 @@ Player::~Player()
 
 void Player::play(const QUrl& source, QVideoSink* sink)
 {
+    ++m_playback;
     m_started = false;
     m_ended = false;
     m_lastFrame = QVideoFrame();
@@ -66,7 +67,15 @@ void Player::play(const QUrl& source, QVideoSink* sink)
             if (m_started || m_player->playbackState() != QMediaPlayer::PlayingState)
                 return;
             m_started = true;
-            emit playStarted();
+            // The backend's streaming thread waits on this handler only briefly and fails the
+            // stream when the wait runs out; what listens to the start runs after it returns.
+            QMetaObject::invokeMethod(
+                this,
+                [this, playback = m_playback] {
+                    if (playback == m_playback)
+                        emit playStarted();
+                },
+                Qt::QueuedConnection);
         });
     }
     connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
@@ -89,6 +98,7 @@ void Player::pause()
 
 void Player::close()
 {
+    ++m_playback;
     m_ended = false;
     m_lastFrame = QVideoFrame();
     if (auto* sink = m_player->videoSink())

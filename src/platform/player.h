@@ -44,6 +44,8 @@ signals:
 private:
     std::unique_ptr<QAudioOutput> m_audio;
     std::unique_ptr<QMediaPlayer> m_player;
+    // Counts play() and close() calls, so a start reported late belongs to the current one.
+    quint64 m_playback = 0;
     bool m_started = false;
     bool m_ended = false;
     QVideoFrame m_lastFrame;

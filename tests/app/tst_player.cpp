@@ -1,0 +1,82 @@
+// The media player layer against the real backend: clips on disk, a real video sink.
+
+#include "platform/player.h"
+#include "support/fixtureclip.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+#include <QVideoSink>
+
+class TestPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(makeFixtureClip(clipPath()));
+    }
+
+    void playsALocalClipToItsEnd()
+    {
+        QVideoSink sink;
+        Player player;
+        QSignalSpy started(&player, &Player::playStarted);
+        QSignalSpy stopped(&player, &Player::playStopped);
+        QSignalSpy notFound(&player, &Player::streamNotFound);
+        player.play(QUrl::fromLocalFile(clipPath()), &sink);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(notFound.count(), 0);
+        // The last picture stays on the surface at the end.
+        QVERIFY(sink.videoFrame().isValid());
+    }
+
+    // What listens to the start (the snapshot, say) may take its time: the backend waits on
+    // the first picture only briefly and fails the stream when the wait runs out.
+    void aSlowStartListenerDoesNotFailTheStream()
+    {
+        QVideoSink sink;
+        Player player;
+        QSignalSpy stopped(&player, &Player::playStopped);
+        QSignalSpy notFound(&player, &Player::streamNotFound);
+        // Stands in for slow work in a listener.
+        connect(&player, &Player::playStarted, this, [] { QThread::msleep(1000); });
+        player.play(QUrl::fromLocalFile(clipPath()), &sink);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.count() == 1 || notFound.count() > 0, 20000);
+        QCOMPARE(notFound.count(), 0);
+    }
+
+    // A start that was still on its way when the playback was closed is not reported.
+    void aStartAfterCloseIsDropped()
+    {
+        QVideoSink sink;
+        Player player;
+        QSignalSpy started(&player, &Player::playStarted);
+        // Played first, so the player sees each picture before this handler does.
+        player.play(QUrl::fromLocalFile(clipPath()), &sink);
+        bool closed = false;
+        connect(&sink, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame& frame) {
+            if (frame.isValid() && !closed) {
+                closed = true;
+                player.close();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(started.count(), 0);
+    }
+
+private:
+    QString clipPath() const { return m_dir.filePath(QStringLiteral("clip.mp4")); }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestPlayer)
+#include "tst_player.moc"
