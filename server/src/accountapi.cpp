@@ -51,15 +51,15 @@ void AccountApi::login(const httplib::Request& req, httplib::Response& res)
         refuse();
         return;
     }
-    const auto now = LoginThrottle::Clock::now();
-    if (!m_throttle.mayTry(*email, now)) {
+    if (!m_throttle.mayTry(*email, LoginThrottle::Clock::now())) {
         logLine("login refused unseen: too many failures for one address");
         refuse();
         return;
     }
     const auto account = m_accounts.byEmail(*email);
     if (!verify(account ? &account->passwordHash : nullptr, *password)) {
-        m_throttle.failed(*email, now);
+        // The wait counts from the answer: the hash check alone can outlast the first wait.
+        m_throttle.failed(*email, LoginThrottle::Clock::now());
         refuse();
         return;
     }
