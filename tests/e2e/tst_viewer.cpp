@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int WaitMs = 30000;
+// Four ffmpeg runs per clip; on a loaded machine they take far longer than one request.
+constexpr int TranscodeWaitMs = 120000;
 
 // The browser: PELUMO_CHROMIUM when set, else chromium on PATH.
 QString findChromium()
@@ -94,7 +96,8 @@ private slots:
         const QByteArray vid = "view1234";
         QCOMPARE(upload(media, vid, uid.toUtf8()), 200);
         const QString clipUrl = media + QStringLiteral("/videobank/videogreetings/") + vid;
-        QVERIFY2(QTest::qWaitFor([&] { return get(clipUrl + ".webm").status == 200; }, WaitMs),
+        QVERIFY2(
+            QTest::qWaitFor([&] { return get(clipUrl + ".webm").status == 200; }, TranscodeWaitMs),
             "the clip was never made playable");
         if (withoutMp4) {
             QDirIterator files(QString::fromStdString(service.dataDir().string()),

@@ -42,6 +42,16 @@ const fs::path& fixtureDir()
     return dir.path;
 }
 
+// Password hashing and transcodes under a sanitizer on a busy machine take seconds; the
+// library's five-second default would turn a slow answer into a missing one.
+httplib::Client clientOf(const std::string& baseUrl)
+{
+    httplib::Client client(baseUrl);
+    client.set_read_timeout(std::chrono::seconds(60));
+    client.set_write_timeout(std::chrono::seconds(60));
+    return client;
+}
+
 } // namespace
 
 int runProgram(std::vector<std::string> args, const fs::path& output)
@@ -167,7 +177,7 @@ std::map<std::string, std::string> decodeForm(const std::string& body)
 Answer postForm(const std::string& baseUrl, const std::string& path,
     const std::vector<std::pair<std::string, std::string>>& fields)
 {
-    httplib::Client client(baseUrl);
+    httplib::Client client = clientOf(baseUrl);
     httplib::Params params;
     for (const auto& [name, value] : fields)
         params.emplace(name, value);
@@ -184,14 +194,14 @@ Answer postForm(const std::string& baseUrl, const std::string& path,
 
 int postQuery(const std::string& baseUrl, const std::string& pathAndQuery)
 {
-    httplib::Client client(baseUrl);
+    httplib::Client client = clientOf(baseUrl);
     const auto result = client.Post(pathAndQuery.c_str(), "", "application/x-www-form-urlencoded");
     return result ? result->status : 0;
 }
 
 Fetched get(const std::string& baseUrl, const std::string& path, const httplib::Headers& headers)
 {
-    httplib::Client client(baseUrl);
+    httplib::Client client = clientOf(baseUrl);
     const auto result = client.Get(path.c_str(), headers);
     if (!result)
         return {};
@@ -210,8 +220,7 @@ std::string signUp(const ServiceProcess& service, const std::string& email, cons
 
 Fetched upload(const ServiceProcess& service, const UploadParts& parts)
 {
-    httplib::Client client(service.mediaUrl());
-    client.set_read_timeout(std::chrono::seconds(60));
+    httplib::Client client = clientOf(service.mediaUrl());
     httplib::MultipartFormDataItems items = {
         { "vid", parts.vid, "", "" },
         { "uid", parts.uid, "", "" },
@@ -230,7 +239,7 @@ bool waitUntilServed(
     const ServiceProcess& service, const std::string& vid, std::chrono::seconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    httplib::Client client(service.mediaUrl());
+    httplib::Client client = clientOf(service.mediaUrl());
     const std::string path = "/videobank/videogreetings/" + vid + ".777.flv";
     while (std::chrono::steady_clock::now() < deadline) {
         const auto result = client.Head(path.c_str());
