@@ -32,6 +32,8 @@ class TestService : public QObject
 private slots:
     void init()
     {
+        // Answers to an earlier case's requests go to its context, which is gone.
+        m_context = std::make_unique<QObject>();
         m_server = std::make_unique<LoopbackServer>();
         m_outcome = {};
     }
@@ -258,11 +260,13 @@ private:
 
     void send(const ServiceClient& service, const QString& path, const Pairs& form)
     {
-        service.send({ path, form, this, [this](const FormAnswer& a) { m_outcome.answer = a; }, {},
-            [this] { m_outcome.failed = true; } });
+        service.send(
+            { path, form, m_context.get(), [this](const FormAnswer& a) { m_outcome.answer = a; },
+                {}, [this] { m_outcome.failed = true; } });
     }
 
     QNetworkAccessManager m_network;
+    std::unique_ptr<QObject> m_context;
     std::unique_ptr<LoopbackServer> m_server;
     Outcome m_outcome;
 };

@@ -226,6 +226,7 @@ private:
     }
 
     // Transcoding runs after the upload; the clip is served once it is done.
+    // The service transcodes in the background: four ffmpeg runs, slow on a loaded machine.
     bool waitForServed(const QUrl& url)
     {
         return QTest::qWaitFor(
@@ -234,7 +235,7 @@ private:
                 get(url, &status);
                 return status == 200 || status == 206;
             },
-            60000);
+            120000);
     }
 
     // The app's own records of uploaded clips.
