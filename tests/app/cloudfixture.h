@@ -58,12 +58,9 @@ struct Cloud
     explicit Cloud(bool withVideo = false)
     {
         app.server.setScript([this](const Request& request) { return route(request); });
-        app.seed({ { "uid", "77" }, { "username", "ann" } });
-        app.shell.start();
-        if (!QTest::qWaitFor([&] { return app.screen<MainScreen>() != nullptr; }))
-            return;
+        const Rows account { { "uid", "77" }, { "username", "ann" } };
         // The account's user id arrives from the store after entry.
-        if (!QTest::qWaitFor([&] { return !app.shell.state()->thisSenderUID().isEmpty(); }))
+        if (!app.startOnMain(account) || !app.senderLoaded(account))
             return;
         screen = app.screen<MainScreen>();
         c = screen->controls();

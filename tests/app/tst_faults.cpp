@@ -134,14 +134,9 @@ struct Core
 
     bool startMain(const Rows& account, bool withStreamSurface)
     {
-        app.seed(account);
-        app.shell.start();
-        if (!QTest::qWaitFor([&] { return app.screen<MainScreen>() != nullptr; }, SettleMs))
+        main = app.startOnMain(account, SettleMs);
+        if (!main || !app.senderLoaded(account))
             return false;
-        if (!QTest::qWaitFor(
-                [&] { return app.shell.state()->thisSenderUID() == account.first().second; }))
-            return false;
-        main = app.screen<MainScreen>();
         c = main->controls();
         if (withStreamSurface)
             c->videoPreview2->setVideoSink(&streamSink);

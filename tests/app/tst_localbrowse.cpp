@@ -23,14 +23,13 @@ struct Browse
                 return LoopbackServer::Reply { 200, "upload complete", "text/plain" };
             return LoopbackServer::Reply { 200, "resultMsg=ACCT_INVALID" };
         });
-        app.seed({ { "uid", "77" }, { "username", "ann" } });
-        app.shell.start();
-        if (!QTest::qWaitFor([&] { return app.screen<MainScreen>() != nullptr; }))
+        const Rows account { { "uid", "77" }, { "username", "ann" } };
+        screen = app.startOnMain(account);
+        if (!screen)
             return;
-        screen = app.screen<MainScreen>();
         c = screen->controls();
         c->videoPreview->setVideoSink(&previewSink);
-        if (!QTest::qWaitFor([&] { return app.shell.state()->thisSenderUID() == u"77"; }))
+        if (!app.senderLoaded(account))
             screen = nullptr;
         if (!screen)
             return;

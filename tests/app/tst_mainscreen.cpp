@@ -22,11 +22,9 @@ struct Main
     {
         app.cameras.setCount(cameraCount);
         app.server.setReply({ 200, "resultMsg=ACCT_INVALID" });
-        app.seed(account);
-        app.shell.start();
-        if (!QTest::qWaitFor([&] { return app.screen<MainScreen>() != nullptr; }))
+        screen = app.startOnMain(account);
+        if (!screen)
             return;
-        screen = app.screen<MainScreen>();
         c = screen->controls();
         c->videoCamera->setVideoSink(&rearSink);
         c->videoCamera2->setVideoSink(&frontSink);

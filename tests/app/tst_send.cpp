@@ -34,15 +34,12 @@ struct Send
                 return uploadReply;
             return Reply { 200, "resultMsg=ACCT_INVALID" };
         });
-        const QString uid = account.isEmpty() ? QString() : account.first().second;
-        app.seed(account);
-        app.shell.start();
-        if (!QTest::qWaitFor([&] { return app.screen<MainScreen>() != nullptr; }))
+        screen = app.startOnMain(account);
+        if (!screen)
             return;
-        screen = app.screen<MainScreen>();
         c = screen->controls();
         // The account loads arrive after entry; a press before them would send no uid.
-        if (!QTest::qWaitFor([&] { return app.shell.state()->thisSenderUID() == uid; }))
+        if (!app.senderLoaded(account))
             screen = nullptr;
         buttonsOnPreviewPage(*c);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/mainscreen.h"
 #include "app/shell.h"
 #include "service/serviceclient.h"
 #include "store/settingsstore.h"
@@ -62,4 +63,26 @@ struct AppFixture : AppFixtureGround, TestCore
     }
 
     template <typename T> T* screen() const { return qobject_cast<T*>(shell.screen()); }
+
+    // Starts with `account` stored; the MainScreen once it is up, else nullptr.
+    MainScreen* startOnMain(const Rows& account, int timeoutMs = 5000)
+    {
+        seed(account);
+        shell.start();
+        const bool up = QTest::qWaitFor([&] { return screen<MainScreen>() != nullptr; }, timeoutMs);
+        return up ? screen<MainScreen>() : nullptr;
+    }
+
+    // Waits until the account's user id, which loads after entry, is the sender's.
+    bool senderLoaded(const Rows& account)
+    {
+        QString uid;
+        for (const auto& [key, value] : account) {
+            if (key == u"uid") {
+                uid = value;
+                break;
+            }
+        }
+        return QTest::qWaitFor([&] { return shell.state()->thisSenderUID() == uid; });
+    }
 };
