@@ -27,6 +27,18 @@ public:
     QString documents() override { return {}; }
 };
 
+// The camera application on a desktop without a camera, with spies on what it reports.
+struct TestCard
+{
+    TempFolders folders;
+    DesktopCameras cameras;
+    DesktopCameraApp app { folders, cameras };
+    QSignalSpy completed { &app, &CameraApp::completed };
+    QSignalSpy canceled { &app, &CameraApp::canceled };
+    QSignalSpy failed { &app, &CameraApp::failed };
+    QSignalSpy active { &app, &DesktopCameraApp::activeChanged };
+};
+
 struct Probe
 {
     QString formatName;
@@ -83,33 +95,27 @@ private slots:
 
 void TestCameraApp::testCardTakeIsARealClip()
 {
-    TempFolders folders;
-    DesktopCameras cameras;
-    DesktopCameraApp app(folders, cameras);
-    QSignalSpy completed(&app, &CameraApp::completed);
-    QSignalSpy canceled(&app, &CameraApp::canceled);
-    QSignalSpy failed(&app, &CameraApp::failed);
-    QSignalSpy active(&app, &DesktopCameraApp::activeChanged);
+    TestCard t;
 
-    app.launchForVideo();
-    QVERIFY(app.isActive());
-    QVERIFY(!app.hasCamera());
-    QVERIFY(app.statusText().contains(QLatin1String("test card")));
+    t.app.launchForVideo();
+    QVERIFY(t.app.isActive());
+    QVERIFY(!t.app.hasCamera());
+    QVERIFY(t.app.statusText().contains(QLatin1String("test card")));
 
-    app.record();
-    QVERIFY(app.isRecording());
-    QTRY_VERIFY_WITH_TIMEOUT(app.seconds() >= 1, takeTimeoutMs);
-    app.stop();
-    QVERIFY(!app.isRecording());
-    QVERIFY(app.isActive()); // up until the clip is written
+    t.app.record();
+    QVERIFY(t.app.isRecording());
+    QTRY_VERIFY_WITH_TIMEOUT(t.app.seconds() >= 1, takeTimeoutMs);
+    t.app.stop();
+    QVERIFY(!t.app.isRecording());
+    QVERIFY(t.app.isActive()); // up until the clip is written
 
-    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, takeTimeoutMs);
-    QVERIFY(!app.isActive());
-    QCOMPARE(active.count(), 2);
-    QCOMPARE(canceled.count(), 0);
-    QCOMPARE(failed.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(t.completed.count(), 1, takeTimeoutMs);
+    QVERIFY(!t.app.isActive());
+    QCOMPARE(t.active.count(), 2);
+    QCOMPARE(t.canceled.count(), 0);
+    QCOMPARE(t.failed.count(), 0);
 
-    const auto clip = completed.first().first().value<CapturedClip>();
+    const auto clip = t.completed.first().first().value<CapturedClip>();
     QVERIFY2(QRegularExpression(QStringLiteral(R"(^VID_\d{8}_\d{6}(_\d+)?\.mp4$)"))
                  .match(clip.relativePath)
                  .hasMatch(),
@@ -118,7 +124,7 @@ void TestCameraApp::testCardTakeIsARealClip()
     QVERIFY(clip.fileUrl.isLocalFile());
     QVERIFY(clip.fileUrl.toString().contains(clip.relativePath));
     QCOMPARE(clip.fileUrl.toLocalFile(), clip.nativePath);
-    QCOMPARE(QFileInfo(clip.nativePath).absolutePath(), QDir(folders.documents()).absolutePath());
+    QCOMPARE(QFileInfo(clip.nativePath).absolutePath(), QDir(t.folders.documents()).absolutePath());
 
     const auto probed = probe(clip.nativePath);
     QVERIFY2(probed.formatName.contains(QLatin1String("mp4")), qPrintable(probed.formatName));
@@ -149,89 +155,75 @@ void TestCameraApp::cancel_data()
 void TestCameraApp::cancel()
 {
     QFETCH(bool, duringTake);
-    TempFolders folders;
-    DesktopCameras cameras;
-    DesktopCameraApp app(folders, cameras);
-    QSignalSpy completed(&app, &CameraApp::completed);
-    QSignalSpy canceled(&app, &CameraApp::canceled);
-    QSignalSpy failed(&app, &CameraApp::failed);
+    TestCard t;
 
-    app.launchForVideo();
+    t.app.launchForVideo();
     if (duringTake) {
-        app.record();
-        QTRY_VERIFY_WITH_TIMEOUT(app.recorderProcessId() > 0, takeTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!filesIn(folders.documents()).isEmpty(), takeTimeoutMs);
+        t.app.record();
+        QTRY_VERIFY_WITH_TIMEOUT(t.app.recorderProcessId() > 0, takeTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!filesIn(t.folders.documents()).isEmpty(), takeTimeoutMs);
     }
-    app.cancel();
-    QTRY_COMPARE_WITH_TIMEOUT(canceled.count(), 1, takeTimeoutMs);
-    QVERIFY(!app.isActive());
-    QVERIFY(!app.isRecording());
-    QCOMPARE(app.recorderProcessId(), 0);
-    QCOMPARE(filesIn(folders.documents()), QStringList());
-    QCOMPARE(completed.count(), 0);
-    QCOMPARE(failed.count(), 0);
+    t.app.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(t.canceled.count(), 1, takeTimeoutMs);
+    QVERIFY(!t.app.isActive());
+    QVERIFY(!t.app.isRecording());
+    QCOMPARE(t.app.recorderProcessId(), 0);
+    QCOMPARE(filesIn(t.folders.documents()), QStringList());
+    QCOMPARE(t.completed.count(), 0);
+    QCOMPARE(t.failed.count(), 0);
 
     // The page can be raised again for the next take.
-    app.launchForVideo();
-    QVERIFY(app.isActive());
-    app.cancel();
-    QCOMPARE(canceled.count(), 2);
+    t.app.launchForVideo();
+    QVERIFY(t.app.isActive());
+    t.app.cancel();
+    QCOMPARE(t.canceled.count(), 2);
 }
 
 void TestCameraApp::launchWhileUpIsIgnored()
 {
-    TempFolders folders;
-    DesktopCameras cameras;
-    DesktopCameraApp app(folders, cameras);
-    QSignalSpy canceled(&app, &CameraApp::canceled);
-    QSignalSpy active(&app, &DesktopCameraApp::activeChanged);
+    TestCard t;
 
-    app.launchForVideo();
-    app.record();
-    QTRY_VERIFY_WITH_TIMEOUT(app.seconds() >= 1, takeTimeoutMs);
-    const auto pid = app.recorderProcessId();
-    app.launchForVideo();
-    QVERIFY(app.isRecording());
-    QVERIFY(app.seconds() >= 1);
-    QCOMPARE(app.recorderProcessId(), pid);
-    QCOMPARE(active.count(), 1);
+    t.app.launchForVideo();
+    t.app.record();
+    QTRY_VERIFY_WITH_TIMEOUT(t.app.seconds() >= 1, takeTimeoutMs);
+    const auto pid = t.app.recorderProcessId();
+    t.app.launchForVideo();
+    QVERIFY(t.app.isRecording());
+    QVERIFY(t.app.seconds() >= 1);
+    QCOMPARE(t.app.recorderProcessId(), pid);
+    QCOMPARE(t.active.count(), 1);
 
-    app.cancel();
-    QTRY_COMPARE_WITH_TIMEOUT(canceled.count(), 1, takeTimeoutMs);
+    t.app.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(t.canceled.count(), 1, takeTimeoutMs);
 }
 
 void TestCameraApp::commandsOutOfTurnAreIgnored()
 {
-    TempFolders folders;
-    DesktopCameras cameras;
-    DesktopCameraApp app(folders, cameras);
-    QSignalSpy completed(&app, &CameraApp::completed);
-    QSignalSpy canceled(&app, &CameraApp::canceled);
-    QSignalSpy failed(&app, &CameraApp::failed);
+    TestCard t;
 
     // Nothing is up: no take starts and nothing is reported.
-    app.record();
-    app.stop();
-    app.cancel();
-    QVERIFY(!app.isActive());
-    QCOMPARE(app.recorderProcessId(), 0);
+    t.app.record();
+    t.app.stop();
+    t.app.cancel();
+    QVERIFY(!t.app.isActive());
+    QCOMPARE(t.app.recorderProcessId(), 0);
 
     // Up but no take: stop does nothing.
-    app.launchForVideo();
-    app.stop();
-    QVERIFY(app.isActive());
-    QVERIFY(!app.isRecording());
-    QCOMPARE(completed.count() + canceled.count() + failed.count(), 0);
-    QCOMPARE(filesIn(folders.documents()), QStringList());
+    t.app.launchForVideo();
+    t.app.stop();
+    QVERIFY(t.app.isActive());
+    QVERIFY(!t.app.isRecording());
+    QCOMPARE(t.completed.count() + t.canceled.count() + t.failed.count(), 0);
+    QCOMPARE(filesIn(t.folders.documents()), QStringList());
 
     // A second record during a take starts no second recorder.
-    app.record();
-    QTRY_VERIFY_WITH_TIMEOUT(app.recorderProcessId() > 0, takeTimeoutMs);
-    const auto pid = app.recorderProcessId();
-    app.record();
-    QCOMPARE(app.recorderProcessId(), pid);
-    app.cancel();
-    QTRY_COMPARE_WITH_TIMEOUT(canceled.count(), 1, takeTimeoutMs);
+    t.app.record();
+    QTRY_VERIFY_WITH_TIMEOUT(t.app.recorderProcessId() > 0, takeTimeoutMs);
+    const auto pid = t.app.recorderProcessId();
+    t.app.record();
+    QCOMPARE(t.app.recorderProcessId(), pid);
+    t.app.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(t.canceled.count(), 1, takeTimeoutMs);
 }
 
 void TestCameraApp::destroyedMidTakeLeavesNoProcess()
