@@ -1,14 +1,10 @@
 #include "service.h"
 
-#include "forms.h"
+#include "httpsettings.h"
 #include "log.h"
-#include "taskqueue.h"
 
 #include <chrono>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <set>
-#include <sys/socket.h>
 
 namespace pelumo {
 namespace {
@@ -36,8 +32,8 @@ Service::Service(const Options& options)
     , m_transcoder(m_clips, m_files, options.transcodeWorkers,
           std::chrono::seconds(options.transcodeTimeout))
 {
-    configure(m_service, options.serviceWorkers, serviceMaxBody, m_serviceSocket);
-    configure(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024, m_mediaSocket);
+    configureServer(m_service, options.serviceWorkers, serviceMaxBody, m_serviceSocket);
+    configureServer(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024, m_mediaSocket);
 }
 
 Service::~Service()
@@ -45,57 +41,10 @@ Service::~Service()
     stop();
 }
 
-void Service::configure(httplib::Server& server, int workers, std::size_t maxBody, int& listening)
-{
-    const auto count = static_cast<std::size_t>(workers);
-    server.new_task_queue = [count] { return new BoundedTaskQueue(count, count * 4); };
-    server.set_payload_max_length(maxBody);
-    server.set_read_timeout(std::chrono::seconds(15));
-    server.set_write_timeout(std::chrono::seconds(15));
-    server.set_keep_alive_max_count(100);
-    server.set_keep_alive_timeout(5);
-    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, which would let a second
-    // instance share a busy port and take half of its connections. TCP_NODELAY (inherited by
-    // accepted sockets) keeps small answers from waiting on delayed ACKs.
-    server.set_socket_options([&listening](socket_t sock) {
-        listening = sock;
-        const int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    });
-    server.set_default_headers({ { "X-Content-Type-Options", "nosniff" } });
-    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        // Path only: queries carry nothing worth keeping, and bodies may hold passwords.
-        logLine(
-            req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status));
-    });
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            sendText(res, res.status, res.status == 404 ? "not found" : "request refused");
-    });
-    server.set_exception_handler(
-        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
-            std::string what = "unknown";
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) { }
-            logLine("internal error on " + req.path + ": " + what);
-            sendText(res, 500, "internal error");
-        });
-}
-
 bool Service::listen()
 {
     const auto bind = [this](httplib::Server& server, int port, const int& listening) {
-        const int bound = port == 0 ? server.bind_to_any_port(m_options.bind)
-                                    : (server.bind_to_port(m_options.bind, port) ? port : -1);
-        // The library listens with a backlog of five: a burst of phones connecting while the
-        // accept loop is busy would see resets. Listening again only widens the queue.
-        if (bound > 0)
-            ::listen(listening, SOMAXCONN);
-        return bound;
+        return bindServer(server, m_options.bind, port, listening);
     };
     m_servicePort = bind(m_service, m_options.servicePort, m_serviceSocket);
     m_mediaPort = bind(m_media, m_options.mediaPort, m_mediaSocket);

@@ -22,7 +22,7 @@
 namespace pelumo {
 
 // The whole service: storage, the transcode pool and the two listening ports, with every
-// route, the error, exception and logging handlers set up in one place (routes()).
+// route set up in one place (routes()) and every port's handlers in configureServer().
 class Service
 {
 public:
@@ -41,7 +41,6 @@ public:
     void stop();
 
 private:
-    void configure(httplib::Server& server, int workers, std::size_t maxBody, int& listening);
     void routes();
     void recover();
 
