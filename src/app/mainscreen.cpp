@@ -54,6 +54,7 @@ MainScreen::MainScreen(Services services, QObject* parent)
     m_cloudList = std::make_unique<CloudList>(library, *m_thumbnails);
     m_cloudPlayback = std::make_unique<CloudPlayback>(library, *m_thumbnails);
     m_deleteVideo = std::make_unique<DeleteVideo>(library, *m_thumbnails, *m_adverts);
+    m_documentsCount = std::make_unique<DocumentsCount>(m_c);
     m_hooks.removeDeleteConfirmBox = [this] { m_deleteVideo->removeDeleteConfirmBox(); };
     // Every page entry calls it; a thumbnail still loading belongs to the page left.
     m_hooks.stopCloudStream = [this] {
@@ -227,7 +228,7 @@ void MainScreen::onTopViewButton()
         buttonsOffPreviewPage(m_c);
     hideUnwired(m_c.btnStop);
 
-    countDocuments(m_c, m_services.folders.documents());
+    m_documentsCount->start(m_services.folders.documents());
 }
 
 void MainScreen::registerAppEvents()

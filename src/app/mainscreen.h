@@ -17,6 +17,7 @@ class CapturePage;
 class CloudList;
 class CloudPlayback;
 class DeleteVideo;
+class DocumentsCount;
 class FileChooser;
 class ImageLoader;
 class Folders;
@@ -95,4 +96,5 @@ private:
     std::unique_ptr<CloudList> m_cloudList;
     std::unique_ptr<CloudPlayback> m_cloudPlayback;
     std::unique_ptr<DeleteVideo> m_deleteVideo;
+    std::unique_ptr<DocumentsCount> m_documentsCount;
 };

@@ -3,21 +3,38 @@
 #include "controls/maincontrols.h"
 
 #include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
 
-void countDocuments(MainControls& controls, const QString& folder)
+namespace {
+
+QStringList videoFilesIn(const QString& folder)
 {
-    QStringList kept;
-    const auto entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
-    for (const auto& entry : entries) {
-        const auto name = entry.fileName();
-        const auto dot = name.lastIndexOf(u'.');
-        const auto extension = dot < 0 ? QString() : name.mid(dot);
-        if (extension == u".mp4" || extension == u".flv" || extension == u".mov")
-            kept.append(name);
-    }
-    controls.debugBox1->setText(QString::number(kept.size()) + QStringLiteral(" files found."));
-    QString names = QStringLiteral("Files Founds:");
-    for (const auto& name : kept)
-        names += u'\n' + name;
-    controls.debugField1->setText(names);
+    // Name filters narrow the listing before any entry is stat'ed; their case is exact.
+    QDir dir(folder, QString(), QDir::Name, QDir::Files | QDir::CaseSensitive);
+    dir.setNameFilters(
+        { QStringLiteral("*.mp4"), QStringLiteral("*.flv"), QStringLiteral("*.mov") });
+    return dir.entryList();
+}
+
+} // namespace
+
+DocumentsCount::DocumentsCount(MainControls& controls)
+    : m_c(controls)
+{
+    connect(&m_listing, &QFutureWatcher<QStringList>::finished, this,
+        [this] { show(m_listing.result()); });
+}
+
+void DocumentsCount::start(const QString& folder)
+{
+    m_listing.setFuture(QtConcurrent::run(videoFilesIn, folder));
+}
+
+void DocumentsCount::show(const QStringList& names)
+{
+    m_c.debugBox1->setText(QString::number(names.size()) + QStringLiteral(" files found."));
+    QString lines = QStringLiteral("Files Founds:");
+    for (const auto& name : names)
+        lines += u'\n' + name;
+    m_c.debugField1->setText(lines);
 }

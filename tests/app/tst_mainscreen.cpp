@@ -394,7 +394,7 @@ private slots:
         QFile nested(docs.filePath(QStringLiteral("sub/g.mp4")));
         QVERIFY(nested.open(QIODevice::WriteOnly));
         m.tap(m.c->topmenuView);
-        QCOMPARE(m.c->debugBox1->text(), QStringLiteral("3 files found."));
+        QTRY_COMPARE(m.c->debugBox1->text(), QStringLiteral("3 files found."));
         QCOMPARE(m.c->debugField1->text(), QStringLiteral("Files Founds:\na.mp4\nc.mov\nd.flv"));
     }
 
