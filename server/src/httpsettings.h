@@ -6,6 +6,9 @@
 
 namespace pelumo {
 
+// The service port takes only small forms.
+constexpr std::size_t serviceMaxBody = 64 * 1024;
+
 // How every listening port of the service is set up: its worker pool, body limit, timeouts,
 // keep-alive, socket options, headers and the logging, error and exception handlers. The
 // throughput bench's hello-world server is set up by the same calls, so it cannot drift.

@@ -9,8 +9,6 @@
 namespace pelumo {
 namespace {
 
-constexpr std::size_t serviceMaxBody = 64 * 1024;
-
 std::string defaultUrl(const std::string& configured, const std::string& bind, int port)
 {
     if (!configured.empty())
