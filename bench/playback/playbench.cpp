@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,7 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QTest>
+#include <QTimer>
 #include <QVideoSink>
 #include <algorithm>
 #include <cstdio>
@@ -55,9 +56,27 @@ QString clip(const QString& name, const QStringList& encoding)
     return path;
 }
 
+// Runs a real event loop until the condition holds or the time is up. QTest's waits run
+// events in bursts between 10 ms sleeps, which would add their own delay to each answer.
+template <typename Condition> bool runUntil(Condition condition, int ms)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
 template <typename Condition> void waitFor(Condition condition, int ms, const char* what)
 {
-    if (!QTest::qWaitFor(condition, ms))
+    if (!runUntil(condition, ms))
         fail(QStringLiteral("timed out waiting for ") + QString::fromLatin1(what));
 }
 
@@ -119,11 +138,11 @@ void waitUntilServed(QNetworkAccessManager& network, const QString& url)
     waitFor(
         [&] {
             std::unique_ptr<QNetworkReply> reply(network.head(QNetworkRequest(QUrl(url))));
-            if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            if (!runUntil([&] { return reply->isFinished(); }, 10000))
                 return false;
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
                 return true;
-            QTest::qWait(200);
+            runUntil([] { return false; }, 200);
             return false;
         },
         600000, "the clip to be served");
