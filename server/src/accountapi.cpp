@@ -5,10 +5,32 @@
 #include "log.h"
 #include "validation.h"
 
+#include <algorithm>
 #include <sodium.h>
+#include <thread>
 
 namespace pelumo {
 namespace {
+
+// Two hashes at a time bound their memory at 128 MiB and leave cores for other requests.
+std::size_t hashThreads()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 2);
+}
+
+// The hashes waiting or running hold at most half of the request threads, so the other
+// endpoints always find one free.
+std::size_t hashWaiting(int requestThreads)
+{
+    const auto half = static_cast<std::size_t>(std::max(requestThreads / 2, 1));
+    return half > hashThreads() ? half - hashThreads() : 0;
+}
+
+void sendBusy(httplib::Response& res)
+{
+    res.set_header("Retry-After", "1");
+    sendText(res, 503, "busy, try again in a moment");
+}
 
 std::string hashPassword(const std::string& password)
 {
@@ -22,10 +44,11 @@ std::string hashPassword(const std::string& password)
 
 } // namespace
 
-AccountApi::AccountApi(AccountStore& accounts, const Links& links, int rectime)
+AccountApi::AccountApi(AccountStore& accounts, const Links& links, int rectime, int requestThreads)
     : m_accounts(accounts)
     , m_links(links)
     , m_rectime(std::to_string(rectime))
+    , m_hashing(hashThreads(), hashWaiting(requestThreads))
 { }
 
 void AccountApi::check(const httplib::Request& req, httplib::Response& res)
@@ -51,19 +74,25 @@ void AccountApi::login(const httplib::Request& req, httplib::Response& res)
         refuse();
         return;
     }
-    if (!m_throttle.mayTry(*email, LoginThrottle::Clock::now())) {
-        logLine("login refused unseen: too many failures for one address");
+    auto attempt = m_throttle.reserve(*email, req.remote_addr, LoginThrottle::Clock::now());
+    if (!attempt) {
+        logLine("login refused unseen: too many failures for one address from one client");
         refuse();
         return;
     }
     const auto account = m_accounts.byEmail(*email);
-    if (!verify(account ? &account->passwordHash : nullptr, *password)) {
-        // The wait counts from the answer: the hash check alone can outlast the first wait.
-        m_throttle.failed(*email, LoginThrottle::Clock::now());
+    bool matches = false;
+    if (!m_hashing.run(
+            [&] { matches = verify(account ? &account->passwordHash : nullptr, *password); })) {
+        sendBusy(res);
+        return;
+    }
+    if (!matches) {
+        attempt->failed(LoginThrottle::Clock::now());
         refuse();
         return;
     }
-    m_throttle.succeeded(*email);
+    attempt->succeeded();
     sendForm(res,
         FormAnswer()
             .add("resultMsg", "LOGIN_VALID")
@@ -88,7 +117,12 @@ void AccountApi::signup(const httplib::Request& req, httplib::Response& res)
         sendForm(res, FormAnswer().add("resultMsg", "ACCT_EXISTS"));
         return;
     }
-    const auto uid = m_accounts.create(*email, *username, hashPassword(*password));
+    std::string hash;
+    if (!m_hashing.run([&] { hash = hashPassword(*password); })) {
+        sendBusy(res);
+        return;
+    }
+    const auto uid = m_accounts.create(*email, *username, hash);
     if (!uid) {
         sendForm(res, FormAnswer().add("resultMsg", "ACCT_EXISTS"));
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hashpool.h"
 #include "links.h"
 #include "loginthrottle.h"
 
@@ -12,11 +13,14 @@ namespace pelumo {
 class AccountStore;
 
 // "/chk2/", "/login/" and "/signup2/". Every outcome word goes out with status 200; a sign-up
-// that breaks the rules the app checks itself (a forged request) is refused with 400.
+// that breaks the rules the app checks itself (a forged request) is refused with 400. When
+// password hashing is saturated, log-in and sign-up answer 503 with Retry-After: the app takes
+// any HTTP error for a service it cannot reach, which is what an overloaded one is.
 class AccountApi
 {
 public:
-    AccountApi(AccountStore& accounts, const Links& links, int rectime);
+    // requestThreads: the port's request threads, of which hashing may hold at most half.
+    AccountApi(AccountStore& accounts, const Links& links, int rectime, int requestThreads);
 
     void check(const httplib::Request& req, httplib::Response& res);
     void login(const httplib::Request& req, httplib::Response& res);
@@ -31,6 +35,8 @@ private:
     LoginThrottle m_throttle;
     std::once_flag m_decoyOnce;
     std::string m_decoyHash;
+    // Last, so it stops (finishing queued hashes) before what they use goes.
+    HashPool m_hashing;
 };
 
 } // namespace pelumo

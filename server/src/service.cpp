@@ -61,7 +61,8 @@ bool Service::listen()
 
 void Service::routes()
 {
-    m_accountApi = std::make_unique<AccountApi>(m_accounts, m_links, m_options.rectime);
+    m_accountApi = std::make_unique<AccountApi>(
+        m_accounts, m_links, m_options.rectime, m_options.serviceWorkers);
     m_libraryApi = std::make_unique<LibraryApi>(m_accounts, m_clips, m_files);
     m_uploadApi = std::make_unique<UploadApi>(
         m_accounts, m_clips, m_files, m_transcoder, m_options.maxUpload);
@@ -123,6 +124,8 @@ void Service::recover()
     }
     if (!pending.empty())
         logLine("resuming " + std::to_string(pending.size()) + " unfinished transcodes");
+    for (const auto& vid : m_clips.waitingForWebm())
+        m_transcoder.enqueueWebm(vid);
 }
 
 void Service::start()

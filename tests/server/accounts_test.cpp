@@ -1,9 +1,12 @@
 // Sign-up, log-in and the account check.
 
+#include "loginthrottle.h"
 #include "support.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 using namespace pelumo;
 using namespace pelumo::test;
@@ -13,10 +16,11 @@ namespace {
 class Accounts : public ::testing::Test
 {
 protected:
-    Answer login(const std::string& email, const std::string& password)
+    Answer login(
+        const std::string& email, const std::string& password, const std::string& source = {})
     {
-        return postForm(
-            service.serviceUrl(), "/login/?k=1", { { "email", email }, { "passwd", password } });
+        return postForm(service.serviceUrl(), "/login/?k=1",
+            { { "email", email }, { "passwd", password } }, source);
     }
 
     static ServiceProcess::Options logged()
@@ -74,6 +78,42 @@ TEST_F(Accounts, RepeatedFailuresHoldBackEvenTheRightPassword)
         EXPECT_EQ(login("ann@example.com", "wrong")["resultMsg"], "LOGIN_INVALID");
     EXPECT_EQ(login("Ann@example.com", "secret")["resultMsg"], "LOGIN_INVALID");
     EXPECT_EQ(login("bob@example.com", "secret")["resultMsg"], "LOGIN_VALID");
+}
+
+TEST_F(Accounts, AStrangersGuessesDoNotLockTheOwnerOutOnAnotherClient)
+{
+    signUp(service, "ann@example.com", "Ann", "secret");
+    for (int i = 0; i < LoginThrottle::freeFailures + 3; ++i)
+        EXPECT_EQ(login("ann@example.com", "guess", "127.0.0.2")["resultMsg"], "LOGIN_INVALID");
+    EXPECT_EQ(login("ann@example.com", "secret", "127.0.0.2")["resultMsg"], "LOGIN_INVALID");
+    const Answer owner = login("ann@example.com", "secret", "127.0.0.3");
+    EXPECT_EQ(owner["resultMsg"], "LOGIN_VALID") << owner.status << " " << owner.body;
+}
+
+TEST_F(Accounts, ABurstOfGuessesGetsOnlyTheFreeTries)
+{
+    signUp(service, "ann@example.com", "Ann", "secret");
+    constexpr int burst = 200;
+    std::atomic<int> invalid = 0;
+    {
+        std::vector<std::jthread> guessers;
+        for (int i = 0; i < burst; ++i) {
+            guessers.emplace_back([&, i] {
+                if (login("ann@example.com", "guess" + std::to_string(i))["resultMsg"]
+                    == "LOGIN_INVALID")
+                    ++invalid;
+            });
+        }
+    }
+    EXPECT_EQ(invalid, burst);
+    service.stop();
+    // Every guess refused without a check leaves this line; the others reached the hash.
+    const std::string log = readFile(logPath());
+    int unseen = 0;
+    for (auto at = log.find("login refused unseen"); at != std::string::npos;
+         at = log.find("login refused unseen", at + 1))
+        ++unseen;
+    EXPECT_EQ(burst - unseen, LoginThrottle::freeFailures);
 }
 
 TEST_F(Accounts, PasswordsAreHashedAndNeverLogged)

@@ -175,9 +175,11 @@ std::map<std::string, std::string> decodeForm(const std::string& body)
 }
 
 Answer postForm(const std::string& baseUrl, const std::string& path,
-    const std::vector<std::pair<std::string, std::string>>& fields)
+    const std::vector<std::pair<std::string, std::string>>& fields, const std::string& source)
 {
     httplib::Client client = clientOf(baseUrl);
+    if (!source.empty())
+        client.set_interface(source);
     httplib::Params params;
     for (const auto& [name, value] : fields)
         params.emplace(name, value);
@@ -238,9 +240,14 @@ Fetched upload(const ServiceProcess& service, const UploadParts& parts)
 bool waitUntilServed(
     const ServiceProcess& service, const std::string& vid, std::chrono::seconds limit)
 {
+    return waitForMedia(service, "/videobank/videogreetings/" + vid + ".777.flv", limit);
+}
+
+bool waitForMedia(
+    const ServiceProcess& service, const std::string& path, std::chrono::seconds limit)
+{
     const auto deadline = std::chrono::steady_clock::now() + limit;
     httplib::Client client = clientOf(service.mediaUrl());
-    const std::string path = "/videobank/videogreetings/" + vid + ".777.flv";
     while (std::chrono::steady_clock::now() < deadline) {
         const auto result = client.Head(path.c_str());
         if (result && result->status == 200)

@@ -42,8 +42,10 @@ struct Answer
 
 std::map<std::string, std::string> decodeForm(const std::string& body);
 
+// source: the local address to connect from; the service on 127.0.0.1 answers any of 127/8,
+// so tests can play several clients.
 Answer postForm(const std::string& baseUrl, const std::string& path,
-    const std::vector<std::pair<std::string, std::string>>& fields);
+    const std::vector<std::pair<std::string, std::string>>& fields, const std::string& source = {});
 // A POST with no body, values in the query (the two notices).
 int postQuery(const std::string& baseUrl, const std::string& pathAndQuery);
 
@@ -71,7 +73,10 @@ struct UploadParts
 // Status and body of the upload.
 Fetched upload(const ServiceProcess& service, const UploadParts& parts);
 
-// Waits (polling, with a deadline) until the clip's FLV is served; false on timeout.
+// Waits (polling, with a deadline) until the media port serves the path; false on timeout.
+bool waitForMedia(const ServiceProcess& service, const std::string& path,
+    std::chrono::seconds limit = std::chrono::seconds(60));
+// The same for the clip's FLV.
 bool waitUntilServed(const ServiceProcess& service, const std::string& vid,
     std::chrono::seconds limit = std::chrono::seconds(60));
 

@@ -111,23 +111,66 @@ TEST(Probe, ReadsStreamsAndTurnsRotatedSizes)
     EXPECT_EQ(thumbnailSize(4000, 10).height, 2);
 }
 
-TEST(LoginThrottle, WaitDoublesAfterFreeFailuresAndSuccessClearsIt)
+TEST(LoginThrottle, WaitDoublesUpToABoundAndSuccessClearsIt)
 {
     LoginThrottle throttle;
     const auto start = LoginThrottle::Clock::now();
+    const auto fail = [&](const std::string& address, LoginThrottle::Clock::time_point at) {
+        auto attempt = throttle.reserve(address, "10.0.0.1", at);
+        ASSERT_TRUE(attempt) << address;
+        attempt->failed(at);
+    };
+    const auto mayTry = [&](const std::string& address, LoginThrottle::Clock::time_point at) {
+        return throttle.reserve(address, "10.0.0.1", at).has_value();
+    };
     for (int i = 0; i < LoginThrottle::freeFailures - 1; ++i) {
-        throttle.failed("Ann@x.com", start);
-        EXPECT_TRUE(throttle.mayTry("ann@x.com", start));
+        fail("Ann@x.com", start);
+        EXPECT_TRUE(mayTry("ann@x.com", start));
     }
-    throttle.failed("ann@x.com", start);
-    EXPECT_FALSE(throttle.mayTry("ANN@x.com", start));
-    EXPECT_TRUE(throttle.mayTry("ann@x.com", start + std::chrono::seconds(1)));
-    throttle.failed("ann@x.com", start + std::chrono::seconds(1));
-    EXPECT_FALSE(throttle.mayTry("ann@x.com", start + std::chrono::milliseconds(2999)));
-    EXPECT_TRUE(throttle.mayTry("ann@x.com", start + std::chrono::seconds(3)));
-    EXPECT_TRUE(throttle.mayTry("bob@x.com", start));
-    throttle.succeeded("ann@x.com");
-    EXPECT_TRUE(throttle.mayTry("ann@x.com", start));
+    fail("ann@x.com", start);
+    EXPECT_FALSE(mayTry("ANN@x.com", start));
+    EXPECT_TRUE(mayTry("ann@x.com", start + std::chrono::seconds(1)));
+    fail("ann@x.com", start + std::chrono::seconds(1));
+    EXPECT_FALSE(mayTry("ann@x.com", start + std::chrono::milliseconds(2999)));
+    EXPECT_TRUE(mayTry("ann@x.com", start + std::chrono::seconds(3)));
+    EXPECT_TRUE(mayTry("bob@x.com", start));
+
+    auto later = start + std::chrono::seconds(3);
+    for (int i = 0; i < 40; ++i) {
+        fail("ann@x.com", later);
+        later += LoginThrottle::longestWait;
+    }
+    // The last failure was longestWait ago: the wait stopped doubling there.
+    EXPECT_FALSE(mayTry("ann@x.com", later - std::chrono::seconds(1)));
+    auto attempt = throttle.reserve("ann@x.com", "10.0.0.1", later);
+    ASSERT_TRUE(attempt);
+    attempt->succeeded();
+    EXPECT_TRUE(mayTry("ann@x.com", later));
+}
+
+TEST(LoginThrottle, TriesUnderWayCountAndOtherClientsAreNotHeldBack)
+{
+    LoginThrottle throttle;
+    const auto now = LoginThrottle::Clock::now();
+    std::vector<LoginThrottle::Attempt> underWay;
+    for (int i = 0; i < LoginThrottle::freeFailures; ++i) {
+        auto attempt = throttle.reserve("ann@x.com", "10.0.0.1", now);
+        ASSERT_TRUE(attempt) << i;
+        underWay.push_back(std::move(*attempt));
+    }
+    EXPECT_FALSE(throttle.reserve("ann@x.com", "10.0.0.1", now));
+    EXPECT_TRUE(throttle.reserve("ann@x.com", "10.0.0.2", now));
+    // A try whose check never ran gives its place back; a failed one keeps it.
+    underWay.pop_back();
+    EXPECT_TRUE(throttle.reserve("ann@x.com", "10.0.0.1", now));
+    for (auto& attempt : underWay)
+        attempt.failed(now);
+    auto last = throttle.reserve("ann@x.com", "10.0.0.1", now);
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(throttle.reserve("ann@x.com", "10.0.0.1", now));
+    last->failed(now);
+    EXPECT_FALSE(throttle.reserve("ann@x.com", "10.0.0.1", now));
+    EXPECT_TRUE(throttle.reserve("ann@x.com", "10.0.0.2", now));
 }
 
 TEST(Process, ArgumentsStayLiteralAndTheTimeLimitHolds)

@@ -1,0 +1,106 @@
+// A flood of log-ins and sign-ups, each of which costs a 64 MiB password hash: memory stays
+// bounded, what the hashing cannot take is refused at once as busy, and other requests are
+// still answered.
+
+#include "support.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+using namespace pelumo;
+using namespace pelumo::test;
+
+namespace {
+
+// A "Vm...:" line of /proc/PID/status, in KiB.
+long memoryKib(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field))
+            return std::stol(line.substr(field.size()));
+    }
+    throw std::runtime_error("no " + field + " for pid " + std::to_string(pid));
+}
+
+} // namespace
+
+TEST(LoginFlood, MemoryStaysBoundedExcessIsRefusedAndTheLibraryAnswers)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    const long before = memoryKib(service.pid(), "VmRSS:");
+
+    constexpr int clients = 48;
+    constexpr int rounds = 4;
+    std::atomic<int> busy = 0;
+    std::atomic<int> busyWithoutRetryAfter = 0;
+    std::atomic<int> refusedLogins = 0;
+    std::atomic<int> created = 0;
+    std::atomic<int> unexpected = 0;
+    std::mutex mutex;
+    std::condition_variable firstAnswer;
+    bool answered = false;
+    Answer listed;
+    {
+        std::vector<std::jthread> flood;
+        for (int i = 0; i < clients; ++i) {
+            flood.emplace_back([&, i] {
+                httplib::Client client(service.serviceUrl());
+                client.set_read_timeout(std::chrono::seconds(60));
+                for (int round = 0; round < rounds; ++round) {
+                    // Unknown addresses, so no throttle steps in: each try costs a hash.
+                    const std::string email = "flood" + std::to_string(i) + "-"
+                        + std::to_string(round) + "@example.com";
+                    const bool signUp = i % 2 == 1;
+                    const auto result = signUp
+                        ? client.Post("/signup2/",
+                            httplib::Params {
+                                { "username", "F" }, { "email", email }, { "passwd", "pass" } })
+                        : client.Post("/login/",
+                            httplib::Params { { "email", email }, { "passwd", "pass" } });
+                    const auto fields
+                        = result ? decodeForm(result->body) : std::map<std::string, std::string> {};
+                    if (result && result->status == 503) {
+                        ++busy;
+                        if (result->get_header_value("Retry-After").empty())
+                            ++busyWithoutRetryAfter;
+                    } else if (result && fields.contains("resultMsg")
+                        && fields.at("resultMsg") == (signUp ? "ACCT_CREATED" : "LOGIN_INVALID")) {
+                        ++(signUp ? created : refusedLogins);
+                    } else {
+                        ++unexpected;
+                    }
+                    {
+                        const std::lock_guard lock(mutex);
+                        answered = true;
+                    }
+                    firstAnswer.notify_all();
+                }
+            });
+        }
+        // The library request goes out while the flood runs: most of it is still to come.
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(
+                firstAnswer.wait_for(lock, std::chrono::seconds(60), [&] { return answered; }));
+        }
+        listed = postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } });
+    }
+    const long peak = memoryKib(service.pid(), "VmHWM:");
+
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_EQ(listed["vcount"], "0");
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_GT(busy, 0);
+    EXPECT_EQ(busyWithoutRetryAfter, 0);
+    EXPECT_EQ(busy + refusedLogins + created, clients * rounds);
+    EXPECT_EQ(query(service, "SELECT count(*) FROM accounts WHERE email LIKE 'flood%'"),
+        std::vector<std::string> { std::to_string(created) });
+    // Two hashes at a time hold 128 MiB; sixteen request threads hashing at once held 1 GiB.
+    EXPECT_LT(peak - before, 3 * 64 * 1024) << "KiB: " << before << " before, peak " << peak;
+}
