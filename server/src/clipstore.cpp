@@ -76,7 +76,10 @@ ClipStore::ClipStore(Database& database)
              " views INTEGER NOT NULL DEFAULT 0,"
              " send_notice INTEGER NOT NULL,"
              " public INTEGER NOT NULL DEFAULT 0)");
-    db->exec("CREATE INDEX IF NOT EXISTS clips_by_owner ON clips (uid, id)");
+    // The listing reads every column it shows from this index, not from each clip's row.
+    db->exec("DROP INDEX IF EXISTS clips_by_owner");
+    db->exec("CREATE INDEX IF NOT EXISTS clips_listing"
+             " ON clips (uid, id, recid, vid, created, views, thumbsize, orient)");
     db->exec("CREATE TABLE IF NOT EXISTS notices ("
              " recid INTEGER PRIMARY KEY,"
              " vid TEXT NOT NULL,"
@@ -127,12 +130,18 @@ template <typename Key> std::optional<Clip> ClipStore::first(const char* where, 
     return readClip(row);
 }
 
-std::vector<Clip> ClipStore::forOwner(std::int32_t uid)
+std::vector<ListedClip> ClipStore::listing(std::int32_t uid)
 {
     auto db = m_database.acquire();
-    auto rows = db->prepare(select("WHERE uid = ? ORDER BY id DESC"));
+    auto rows = db->prepare("SELECT recid, vid, created, views, thumbsize, orient FROM clips"
+                            " WHERE uid = ? ORDER BY id DESC");
     rows.bind(uid);
-    return readClips(rows);
+    std::vector<ListedClip> clips;
+    while (rows.step()) {
+        clips.push_back({ static_cast<std::int32_t>(rows.integer(0)), rows.text(1),
+            rows.integer(2), rows.integer(3), rows.text(4), rows.text(5) });
+    }
+    return clips;
 }
 
 std::vector<Clip> ClipStore::recentPublic(int limit)

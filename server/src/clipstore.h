@@ -42,6 +42,17 @@ struct View
     bool firstNotice = false;
 };
 
+// What "/getvids/" shows of a clip.
+struct ListedClip
+{
+    std::int32_t recid = 0;
+    std::string vid;
+    std::int64_t created = 0;
+    std::int64_t views = 0;
+    std::string thumbsize;
+    std::string orient;
+};
+
 // The clips and notices tables.
 class ClipStore
 {
@@ -53,8 +64,8 @@ public:
     [[nodiscard]] bool hasVideo(const std::string& vid);
     [[nodiscard]] std::optional<Clip> byVideo(const std::string& vid);
     [[nodiscard]] std::optional<Clip> byRecord(std::int32_t recid);
-    // Newest first.
-    [[nodiscard]] std::vector<Clip> forOwner(std::int32_t uid);
+    // What "/getvids/" shows of each of the owner's clips, newest first.
+    [[nodiscard]] std::vector<ListedClip> listing(std::int32_t uid);
     [[nodiscard]] std::vector<Clip> recentPublic(int limit);
     [[nodiscard]] std::vector<std::string> pendingVideos();
     [[nodiscard]] std::vector<std::string> allVideos();

@@ -13,20 +13,37 @@ namespace {
     throw DatabaseError(message);
 }
 
-} // namespace
-
-Statement::Statement(sqlite3* db, std::string_view sql)
-    : m_db(db)
+sqlite3_stmt* compile(sqlite3* db, std::string_view sql, unsigned flags)
 {
-    const int code
-        = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    const int code = sqlite3_prepare_v3(
+        db, sql.data(), static_cast<int>(sql.size()), flags, &statement, nullptr);
     if (code != SQLITE_OK)
         fail(db, code);
+    return statement;
+}
+
+} // namespace
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* statement, bool* inUse)
+    : m_db(db)
+    , m_statement(statement)
+    , m_inUse(inUse)
+{
+    if (m_inUse)
+        *m_inUse = true;
 }
 
 Statement::~Statement()
 {
-    sqlite3_finalize(m_statement);
+    if (!m_inUse) {
+        sqlite3_finalize(m_statement);
+        return;
+    }
+    // Ends the statement's read or write, even when it stopped before its last row.
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    *m_inUse = false;
 }
 
 bool Statement::step()
@@ -90,7 +107,21 @@ Connection::Connection(const std::filesystem::path& file)
 
 Connection::~Connection()
 {
+    for (const auto& [sql, cached] : m_statements)
+        sqlite3_finalize(cached.statement);
     sqlite3_close(m_db);
+}
+
+Statement Connection::prepare(std::string_view sql)
+{
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end()) {
+        const Cached compiled { compile(m_db, sql, SQLITE_PREPARE_PERSISTENT), false };
+        found = m_statements.emplace(std::string(sql), compiled).first;
+    }
+    if (found->second.inUse)
+        return Statement(m_db, compile(m_db, sql, 0), nullptr);
+    return Statement(m_db, found->second.statement, &found->second.inUse);
 }
 
 void Connection::exec(const char* sql)

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pelumo {
@@ -26,11 +27,14 @@ public:
     using DatabaseError::DatabaseError;
 };
 
-// One prepared statement; values are only ever bound, never spliced into SQL text.
+// One prepared statement; values are only ever bound, never spliced into SQL text. Most are
+// lent from their connection's cache and handed back reset, so no read stays open past
+// the statement's scope.
 class Statement
 {
 public:
-    Statement(sqlite3* db, std::string_view sql);
+    // Lent: *inUse is set while this lives. Owned (inUse null): finalized at the end.
+    Statement(sqlite3* db, sqlite3_stmt* statement, bool* inUse);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -57,7 +61,8 @@ private:
     void bindOne(int index, const char* value) { bindOne(index, std::string_view(value)); }
 
     sqlite3* m_db;
-    sqlite3_stmt* m_statement = nullptr;
+    sqlite3_stmt* m_statement;
+    bool* m_inUse;
 };
 
 class Connection
@@ -69,11 +74,28 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void exec(const char* sql);
-    [[nodiscard]] Statement prepare(std::string_view sql) { return Statement(m_db, sql); }
+    // Compiled once per connection and text; a second use of the same text while the first
+    // is still alive gets a statement of its own.
+    [[nodiscard]] Statement prepare(std::string_view sql);
     [[nodiscard]] int changes() const { return sqlite3_changes(m_db); }
 
 private:
+    struct Cached
+    {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+    struct TextHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+
     sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> m_statements;
 };
 
 // BEGIN IMMEDIATE on construction; rolled back unless commit() was reached.

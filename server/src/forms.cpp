@@ -1,25 +1,43 @@
 #include "forms.h"
 
+#include <array>
+
 namespace pelumo {
+
+namespace {
+
+constexpr auto unreservedBytes = [] {
+    std::array<bool, 256> table {};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+            || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    return table;
+}();
+
+} // namespace
 
 std::string percentEncode(std::string_view text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
-            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_'
-            || byte == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0f];
-        }
-    }
+    appendPercentEncoded(out, text);
     return out;
+}
+
+void appendPercentEncoded(std::string& out, std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::size_t plain = 0; // start of the run of bytes that stay as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (unreservedBytes[byte])
+            continue;
+        out.append(text.data() + plain, i - plain);
+        const char escaped[] = { '%', hex[byte >> 4], hex[byte & 0x0f] };
+        out.append(escaped, sizeof escaped);
+        plain = i + 1;
+    }
+    out.append(text.data() + plain, text.size() - plain);
 }
 
 std::string htmlEscape(std::string_view text)
@@ -69,22 +87,31 @@ FormAnswer& FormAnswer::add(std::string_view name, std::string_view value)
 
 std::string FormAnswer::text() const
 {
+    std::size_t size = 0;
+    for (const auto& [name, value] : m_fields)
+        size += name.size() + value.size() + 2;
     std::string out;
+    out.reserve(size);
     for (const auto& [name, value] : m_fields) {
         if (!out.empty())
             out += '&';
-        out += percentEncode(name);
+        appendPercentEncoded(out, name);
         out += '=';
-        out += percentEncode(value);
+        appendPercentEncoded(out, value);
     }
     return out;
 }
 
 void sendForm(httplib::Response& res, const FormAnswer& answer)
 {
+    sendFormText(res, answer.text());
+}
+
+void sendFormText(httplib::Response& res, const std::string& encoded)
+{
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(answer.text(), "application/x-www-form-urlencoded");
+    res.set_content(encoded, "application/x-www-form-urlencoded");
 }
 
 void sendText(httplib::Response& res, int status, std::string_view text)

@@ -12,6 +12,8 @@ namespace pelumo {
 // Percent-encodes everything but the unreserved characters. Spaces become "%20", never
 // "+": the app's decoder does not turn "+" back into a space.
 [[nodiscard]] std::string percentEncode(std::string_view text);
+// The same, appended to out.
+void appendPercentEncoded(std::string& out, std::string_view text);
 
 [[nodiscard]] std::string htmlEscape(std::string_view text);
 
@@ -30,6 +32,8 @@ private:
 };
 
 void sendForm(httplib::Response& res, const FormAnswer& answer);
+// An answer already encoded as name=value pairs.
+void sendFormText(httplib::Response& res, const std::string& encoded);
 void sendText(httplib::Response& res, int status, std::string_view text);
 
 // The single value of a request variable; absent when missing or given more than once.

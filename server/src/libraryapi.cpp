@@ -8,7 +8,45 @@
 #include "pacifictime.h"
 #include "validation.h"
 
+#include <charconv>
+
 namespace pelumo {
+namespace {
+
+// The whole answer in one pass over one buffer: each field a list joined by ";" (none of
+// the items can hold one: ids, numbers, our own date format and sizes), encoded as it goes.
+std::string listAnswer(const std::vector<ListedClip>& clips)
+{
+    std::string out;
+    out.reserve(64 + clips.size() * 96);
+    out += "resultMsg=REQUEST_VALID";
+    const auto field = [&](std::string_view name, const auto& item) {
+        out += '&';
+        out += name;
+        out += '=';
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            if (i > 0)
+                out += "%3B";
+            item(clips[i]);
+        }
+    };
+    const auto number = [&](std::int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+    };
+    field("videoids", [&](const ListedClip& clip) { number(clip.recid); });
+    field("movieids", [&](const ListedClip& clip) { appendPercentEncoded(out, clip.vid); });
+    field("cdates", [&](const ListedClip& clip) {
+        appendPercentEncoded(out, pacificDisplayTime(clip.created));
+    });
+    field("vcount", [&](const ListedClip& clip) { number(clip.views); });
+    field("thumbsize", [&](const ListedClip& clip) { appendPercentEncoded(out, clip.thumbsize); });
+    field("orients", [&](const ListedClip& clip) { appendPercentEncoded(out, clip.orient); });
+    return out;
+}
+
+} // namespace
 
 LibraryApi::LibraryApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files)
     : m_accounts(accounts)
@@ -23,7 +61,7 @@ void LibraryApi::list(const httplib::Request& req, httplib::Response& res)
         sendForm(res, FormAnswer().add("resultMsg", "REQUEST_INVALID"));
         return;
     }
-    const auto clips = m_clips.forOwner(*uid);
+    const auto clips = m_clips.listing(*uid);
     if (clips.empty()) {
         FormAnswer answer;
         answer.add("resultMsg", "REQUEST_VALID");
@@ -33,25 +71,7 @@ void LibraryApi::list(const httplib::Request& req, httplib::Response& res)
         sendForm(res, answer);
         return;
     }
-    // None of these texts can hold ";": ids, numbers, our own date format and sizes.
-    std::vector<std::string> recids, vids, dates, views, sizes, orients;
-    for (const auto& clip : clips) {
-        recids.push_back(std::to_string(clip.recid));
-        vids.push_back(clip.vid);
-        dates.push_back(pacificDisplayTime(clip.created));
-        views.push_back(std::to_string(clip.views));
-        sizes.push_back(clip.thumbsize);
-        orients.push_back(clip.orient);
-    }
-    sendForm(res,
-        FormAnswer()
-            .add("resultMsg", "REQUEST_VALID")
-            .add("videoids", joinList(recids, ';'))
-            .add("movieids", joinList(vids, ';'))
-            .add("cdates", joinList(dates, ';'))
-            .add("vcount", joinList(views, ';'))
-            .add("thumbsize", joinList(sizes, ';'))
-            .add("orients", joinList(orients, ';')));
+    sendFormText(res, listAnswer(clips));
 }
 
 void LibraryApi::remove(const httplib::Request& req, httplib::Response& res)

@@ -1,5 +1,6 @@
 #include "pacifictime.h"
 
+#include <charconv>
 #include <chrono>
 
 namespace pelumo {
@@ -24,10 +25,25 @@ std::string pacificDisplayTime(std::int64_t unixSeconds)
     const int hour = static_cast<int>(clock.hours().count());
     const int minute = static_cast<int>(clock.minutes().count());
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    return std::string(months[static_cast<unsigned>(date.month()) - 1]) + " "
-        + std::to_string(static_cast<unsigned>(date.day())) + ", "
-        + std::to_string(static_cast<int>(date.year())) + " " + std::to_string(hour12) + ":"
-        + (minute < 10 ? "0" : "") + std::to_string(minute) + (hour < 12 ? " AM" : " PM");
+    // One buffer, no temporaries: the library listing formats a date per clip per request.
+    std::string text;
+    text.reserve(24);
+    const auto number = [&text](int value) {
+        char digits[12];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    text.append(months[static_cast<unsigned>(date.month()) - 1], 3);
+    text += ' ';
+    number(static_cast<int>(static_cast<unsigned>(date.day())));
+    text += ", ";
+    number(static_cast<int>(date.year()));
+    text += ' ';
+    number(hour12);
+    text += ':';
+    text += static_cast<char>('0' + minute / 10);
+    text += static_cast<char>('0' + minute % 10);
+    text += hour < 12 ? " AM" : " PM";
+    return text;
 }
 
 } // namespace pelumo
