@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* clipColumns
     = "recid, vid, uid, sender, created, state, plan, width, height, duration_ms, orient,"
-      " thumbsize, views, send_notice, public";
+      " thumbsize, views, send_notice, public, webm";
 
 Clip readClip(const Statement& row)
 {
@@ -29,6 +29,7 @@ Clip readClip(const Statement& row)
     clip.views = row.integer(12);
     clip.sendNotice = row.integer(13) != 0;
     clip.isPublic = row.integer(14) != 0;
+    clip.webm = row.text(15);
     return clip;
 }
 
@@ -75,7 +76,15 @@ ClipStore::ClipStore(Database& database)
              " thumbsize TEXT NOT NULL,"
              " views INTEGER NOT NULL DEFAULT 0,"
              " send_notice INTEGER NOT NULL,"
-             " public INTEGER NOT NULL DEFAULT 0)");
+             " public INTEGER NOT NULL DEFAULT 0,"
+             " webm TEXT NOT NULL DEFAULT 'waiting')");
+    // Data folders from before the WebM was made apart: their ready clips have one.
+    if (!db->prepare("SELECT 1 FROM pragma_table_info('clips') WHERE name = 'webm'").step()) {
+        Transaction transaction(*db);
+        db->exec("ALTER TABLE clips ADD COLUMN webm TEXT NOT NULL DEFAULT 'waiting'");
+        db->exec("UPDATE clips SET webm = 'made' WHERE state = 'ready'");
+        transaction.commit();
+    }
     // The listing reads every column it shows from this index, not from each clip's row.
     db->exec("DROP INDEX IF EXISTS clips_by_owner");
     db->exec("CREATE INDEX IF NOT EXISTS clips_listing"
@@ -160,6 +169,14 @@ std::vector<std::string> ClipStore::pendingVideos()
     return readVideos(rows);
 }
 
+std::vector<std::string> ClipStore::waitingForWebm()
+{
+    auto db = m_database.acquire();
+    auto rows = db->prepare(
+        "SELECT vid FROM clips WHERE state = 'ready' AND webm = 'waiting' ORDER BY id");
+    return readVideos(rows);
+}
+
 std::vector<std::string> ClipStore::allVideos()
 {
     auto db = m_database.acquire();
@@ -170,7 +187,9 @@ std::vector<std::string> ClipStore::allVideos()
 bool ClipStore::markReady(const std::string& vid)
 {
     auto db = m_database.acquire();
-    db->prepare("UPDATE clips SET state = 'ready' WHERE vid = ?").bind(vid).run();
+    db->prepare("UPDATE clips SET state = 'ready' WHERE vid = ? AND state = 'pending'")
+        .bind(vid)
+        .run();
     return db->changes() == 1;
 }
 
@@ -178,6 +197,15 @@ void ClipStore::markFailed(const std::string& vid)
 {
     auto db = m_database.acquire();
     db->prepare("UPDATE clips SET state = 'failed' WHERE vid = ?").bind(vid).run();
+}
+
+bool ClipStore::markWebm(const std::string& vid, bool made)
+{
+    auto db = m_database.acquire();
+    db->prepare("UPDATE clips SET webm = ? WHERE vid = ?")
+        .bind(made ? "made" : "failed", vid)
+        .run();
+    return db->changes() == 1;
 }
 
 bool ClipStore::removeOwned(std::int32_t uid, std::int32_t recid, const std::string& vid)

@@ -26,11 +26,13 @@ struct NewClip
 
 // A clip's record. It exists only once its original file is in place; "pending" clips wait
 // for their transcode, "failed" ones could not be made playable, "ready" ones are served.
+// The WebM second source of a ready clip comes later: webm is "waiting", "made" or "failed".
 struct Clip : NewClip
 {
     std::int32_t recid = 0;
     std::int64_t created = 0;
     std::string state;
+    std::string webm;
     std::int64_t views = 0;
     bool isPublic = false;
 };
@@ -68,11 +70,15 @@ public:
     [[nodiscard]] std::vector<ListedClip> listing(std::int32_t uid);
     [[nodiscard]] std::vector<Clip> recentPublic(int limit);
     [[nodiscard]] std::vector<std::string> pendingVideos();
+    // Ready clips whose WebM was never made (the service stopped first).
+    [[nodiscard]] std::vector<std::string> waitingForWebm();
     [[nodiscard]] std::vector<std::string> allVideos();
 
-    // False when the record is gone (deleted while its transcode ran).
+    // A pending clip becomes ready once; false otherwise (deleted while its transcode ran).
     bool markReady(const std::string& vid);
     void markFailed(const std::string& vid);
+    // False when the record is gone.
+    bool markWebm(const std::string& vid, bool made);
 
     // Each is false, and changes nothing, unless uid owns that clip.
     bool removeOwned(std::int32_t uid, std::int32_t recid, const std::string& vid);

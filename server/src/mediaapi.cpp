@@ -112,8 +112,11 @@ void MediaApi::mp4(const httplib::Request& req, httplib::Response& res)
 
 void MediaApi::webm(const httplib::Request& req, httplib::Response& res)
 {
-    serve(req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::webm,
-        "video/webm");
+    // Served once its record says so: a page that saw it served lists it, too.
+    auto clip = readyClip(m_clips.byVideo(req.matches[1].str()));
+    if (clip && clip->webm != "made")
+        clip.reset();
+    serve(req, res, clip, &MediaFiles::webm, "video/webm");
 }
 
 void MediaApi::serve(const httplib::Request& req, httplib::Response& res,

@@ -12,14 +12,25 @@ struct ProcessResult
     End end = End::NotStarted;
     int exitCode = -1;
     std::string output;
+    // The last few KiB the program wrote to stderr: what it said about its failure.
+    std::string errorTail;
 
     [[nodiscard]] bool succeeded() const { return end == End::Exited && exitCode == 0; }
 };
 
+struct ProcessLimits
+{
+    std::size_t maxOutput = 64 * 1024;
+    // Added to the program's nice value; background work passes 19.
+    int niceness = 0;
+};
+
 // Runs a program from its argument vector (no shell), in its own process group, with stdin
-// and stderr on /dev/null and stdout captured up to maxOutput bytes. The whole group is
-// killed when the time limit passes or cancelFd (an eventfd, or -1) becomes readable.
+// on /dev/null, stdout captured up to maxOutput bytes and the tail of stderr kept. The whole
+// group is killed when the time limit passes or cancelFd (an eventfd, or -1) becomes
+// readable. The program is killed, too, should the calling thread die (a killed service
+// leaves no program running), so call it from a thread that outlives the run.
 [[nodiscard]] ProcessResult runProcess(const std::vector<std::string>& argv,
-    std::chrono::milliseconds limit, int cancelFd, std::size_t maxOutput = 64 * 1024);
+    std::chrono::milliseconds limit, int cancelFd, ProcessLimits limits = {});
 
 } // namespace pelumo

@@ -6,13 +6,22 @@
 #include "probe.h"
 #include "process.h"
 
+#include <cctype>
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace pelumo {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using Command = std::function<std::vector<std::string>(const std::filesystem::path& output)>;
+
+// Background work yields the processors to the playable outputs and to requests.
+constexpr int webmNiceness = 19;
 
 std::vector<std::string> ffmpeg(const std::filesystem::path& input)
 {
@@ -76,6 +85,47 @@ std::vector<std::string> thumbnailCommand(
     return argv;
 }
 
+// What ffmpeg said, on one log line.
+std::string reasonOf(const ProcessResult& result)
+{
+    if (result.end == ProcessResult::End::TimedOut)
+        return "ffmpeg timed out";
+    if (result.end == ProcessResult::End::NotStarted)
+        return "ffmpeg did not start";
+    std::string reason = "ffmpeg exit " + std::to_string(result.exitCode);
+    std::string said = result.errorTail;
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
+        said.pop_back();
+    if (!said.empty()) {
+        for (char& c : said) {
+            if (c == '\n' || c == '\r')
+                c = '|';
+        }
+        reason += ": " + said;
+    }
+    return reason;
+}
+
+// Runs one ffmpeg step into a temporary file, then publishes it as target. False when
+// stopping cancelled it; throws with the reason when it fails.
+bool produce(MediaFiles& files, const Command& command, const std::filesystem::path& target,
+    Clock::time_point deadline, int cancelFd, int niceness = 0)
+{
+    TempFile output(files.tempDirectory());
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const ProcessResult result
+        = runProcess(command(output.path()), left, cancelFd, { .niceness = niceness });
+    if (result.end == ProcessResult::End::Cancelled)
+        return false;
+    if (!result.succeeded())
+        throw std::runtime_error(reasonOf(result));
+    if (!output.finish())
+        throw std::runtime_error("cannot flush " + target.filename().string());
+    files.publish(output, target);
+    return true;
+}
+
 } // namespace
 
 Transcoder::Transcoder(ClipStore& clips, MediaFiles& files, int workers, std::chrono::seconds limit)
@@ -86,8 +136,8 @@ Transcoder::Transcoder(ClipStore& clips, MediaFiles& files, int workers, std::ch
 {
     if (m_cancelFd < 0)
         throw std::system_error(errno, std::generic_category(), "eventfd");
-    for (int i = 0; i < std::max(1, workers); ++i)
-        m_workers.emplace_back([this] { work(); });
+    start(m_playable, std::max(1, workers), &Transcoder::makePlayable);
+    start(m_webm, 1, &Transcoder::makeWebm);
 }
 
 Transcoder::~Transcoder()
@@ -98,92 +148,127 @@ Transcoder::~Transcoder()
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_cancelFd, &one, sizeof one);
-    m_wake.notify_all();
-    for (auto& worker : m_workers)
-        worker.join();
+    for (Line* line : { &m_playable, &m_webm }) {
+        line->wake.notify_all();
+        for (auto& worker : line->workers)
+            worker.join();
+    }
     ::close(m_cancelFd);
 }
 
 void Transcoder::enqueue(const std::string& vid)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!m_queued.insert(vid).second)
-            return;
-        m_queue.push_back(vid);
-    }
-    m_wake.notify_one();
+    add(m_playable, vid);
 }
 
-void Transcoder::work()
+void Transcoder::enqueueWebm(const std::string& vid)
+{
+    add(m_webm, vid);
+}
+
+void Transcoder::start(Line& line, int workers, Job job)
+{
+    for (int i = 0; i < workers; ++i)
+        line.workers.emplace_back([this, &line, job] { work(line, job); });
+}
+
+void Transcoder::add(Line& line, const std::string& vid)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!line.queued.insert(vid).second)
+            return;
+        line.queue.push_back(vid);
+    }
+    line.wake.notify_one();
+}
+
+void Transcoder::work(Line& line, Job job)
 {
     for (;;) {
         std::string vid;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            line.wake.wait(lock, [this, &line] { return m_stopping || !line.queue.empty(); });
             if (m_stopping)
                 return;
-            vid = m_queue.front();
-            m_queue.pop_front();
+            vid = line.queue.front();
+            line.queue.pop_front();
         }
         try {
-            transcode(vid);
+            (this->*job)(vid);
         } catch (const std::exception& error) {
             logLine("transcode " + vid + " failed: " + error.what());
         }
         const std::lock_guard lock(m_mutex);
-        m_queued.erase(vid);
+        line.queued.erase(vid);
     }
 }
 
-void Transcoder::transcode(const std::string& vid)
+void Transcoder::makePlayable(const std::string& vid)
 {
     const auto clip = m_clips.byVideo(vid);
     if (!clip || clip->state != "pending")
         return;
-    const auto started = std::chrono::steady_clock::now();
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(m_limit);
-    TempFile mp4(m_files.tempDirectory());
-    TempFile flv(m_files.tempDirectory());
-    TempFile webm(m_files.tempDirectory());
-    TempFile jpg(m_files.tempDirectory());
-    const std::vector<std::vector<std::string>> steps
-        = { mp4Command(*clip, m_files.original(vid), mp4.path()),
-              flvCommand(mp4.path(), flv.path()), webmCommand(mp4.path(), webm.path()),
-              thumbnailCommand(*clip, mp4.path(), jpg.path()) };
-    for (const auto& step : steps) {
-        const auto left = limit
-            - std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started);
-        const ProcessResult result = runProcess(step, left, m_cancelFd);
-        if (result.end == ProcessResult::End::Cancelled)
-            return;
-        if (!result.succeeded()) {
-            logLine("transcode " + vid + " failed: ffmpeg "
-                + (result.end == ProcessResult::End::TimedOut
-                        ? std::string("timed out")
-                        : "exit " + std::to_string(result.exitCode)));
-            m_clips.markFailed(vid);
-            m_files.removeOriginal(vid);
-            return;
-        }
+    const auto started = Clock::now();
+    const auto deadline = started + m_limit;
+    const auto original = m_files.original(vid);
+    const auto mp4 = m_files.mp4(vid);
+    try {
+        // The FLV and the thumbnail come from the MP4: one decode of the original.
+        const bool done
+            = produce(
+                  m_files, [&](const auto& out) { return mp4Command(*clip, original, out); }, mp4,
+                  deadline, m_cancelFd)
+            && produce(
+                m_files, [&](const auto& out) { return flvCommand(mp4, out); }, m_files.flv(vid),
+                deadline, m_cancelFd)
+            && produce(
+                m_files, [&](const auto& out) { return thumbnailCommand(*clip, mp4, out); },
+                m_files.thumbnail(vid), deadline, m_cancelFd);
+        if (!done)
+            return; // stopping: still pending, made again at the next start
+    } catch (const std::exception& error) {
+        // Files first: on a full disk the record's update needs the room they free.
+        m_files.removeOutputs(vid);
+        m_files.removeOriginal(vid);
+        m_clips.markFailed(vid);
+        logLine("transcode " + vid + " failed: " + error.what());
+        return;
     }
-    if (!mp4.finish() || !flv.finish() || !webm.finish() || !jpg.finish())
-        throw std::runtime_error("cannot flush outputs");
-    m_files.publish(jpg, m_files.thumbnail(vid));
-    m_files.publish(mp4, m_files.mp4(vid));
-    m_files.publish(flv, m_files.flv(vid));
-    m_files.publish(webm, m_files.webm(vid));
+    m_files.removeOriginal(vid);
     if (!m_clips.markReady(vid)) {
         // Deleted while it was being made.
         m_files.removeOutputs(vid);
+        return;
     }
-    m_files.removeOriginal(vid);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     logLine(
         "transcode " + vid + " ready plan=" + clip->plan + " ms=" + std::to_string(took.count()));
+    enqueueWebm(vid);
+}
+
+void Transcoder::makeWebm(const std::string& vid)
+{
+    const auto clip = m_clips.byVideo(vid);
+    if (!clip || clip->state != "ready" || clip->webm != "waiting")
+        return;
+    const auto mp4 = m_files.mp4(vid);
+    bool made = false;
+    try {
+        if (!produce(
+                m_files, [&](const auto& out) { return webmCommand(mp4, out); }, m_files.webm(vid),
+                Clock::now() + m_limit, m_cancelFd, webmNiceness))
+            return;
+        made = true;
+    } catch (const std::exception& error) {
+        logLine("webm " + vid + " failed: " + error.what());
+    }
+    if (!m_clips.markWebm(vid, made)) {
+        // Deleted while it was being made.
+        std::error_code ignored;
+        std::filesystem::remove(m_files.webm(vid), ignored);
+    }
 }
 
 } // namespace pelumo

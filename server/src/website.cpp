@@ -141,9 +141,12 @@ void Website::viewer(const httplib::Request& req, httplib::Response& res)
         const std::string base = m_links.media + "/videobank/videogreetings/";
         body += "<video id=\"player\" controls playsinline muted preload=\"metadata\" poster=\""
             + htmlEscape(base) + "thumbs/" + std::to_string(clip.recid) + ".jpg\"><source src=\""
-            + htmlEscape(base) + htmlEscape(clip.vid) + ".mp4\" type=\"video/mp4\"><source src=\""
-            + htmlEscape(base) + htmlEscape(clip.vid)
-            + ".webm\" type=\"video/webm\"></video><script src=\"/s/player.js\"></script>";
+            + htmlEscape(base) + htmlEscape(clip.vid) + ".mp4\" type=\"video/mp4\">";
+        // The second source is made after the clip is ready; until then the MP4 plays alone.
+        if (clip.webm == "made")
+            body += "<source src=\"" + htmlEscape(base) + htmlEscape(clip.vid)
+                + ".webm\" type=\"video/webm\">";
+        body += "</video><script src=\"/s/player.js\"></script>";
     } else if (clip.state == "pending") {
         body += "<p>This message is still being prepared. Reload the page in a moment.</p>";
     } else {

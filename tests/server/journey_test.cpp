@@ -56,6 +56,8 @@ TEST(Journey, SignUpLogInSendWatchListAndDelete)
     const Fetched mp4 = get(media, "/videobank/videogreetings/abc12345.mp4");
     EXPECT_EQ(mp4.status, 200);
     EXPECT_EQ(mp4.contentType, "video/mp4");
+    // The second source follows in the background.
+    ASSERT_TRUE(waitForMedia(service, "/videobank/videogreetings/abc12345.webm"));
     const Fetched webm = get(media, "/videobank/videogreetings/abc12345.webm");
     EXPECT_EQ(webm.status, 200);
     EXPECT_EQ(webm.contentType, "video/webm");

@@ -263,7 +263,9 @@ std::string uploadReady(const ServiceProcess& service, const std::string& uid,
     const Fetched sent = upload(service, { vid, uid, "0", "Ann", file });
     if (sent.status != 200)
         throw std::runtime_error("upload failed: " + std::to_string(sent.status) + " " + sent.body);
-    if (!waitUntilServed(service, vid))
+    // The WebM too: it is made in the background and would change the data folder later.
+    if (!waitUntilServed(service, vid)
+        || !waitForMedia(service, "/videobank/videogreetings/" + vid + ".webm"))
         throw std::runtime_error("clip never became ready: " + vid);
     const auto rows = query(service, "SELECT recid FROM clips WHERE vid = '" + vid + "'");
     return rows.empty() ? std::string() : rows.front();

@@ -80,7 +80,8 @@ bool waitForMedia(const ServiceProcess& service, const std::string& path,
 bool waitUntilServed(const ServiceProcess& service, const std::string& vid,
     std::chrono::seconds limit = std::chrono::seconds(60));
 
-// Uploads a clip and waits until it is served; returns its record id (from /getvids/).
+// Uploads a clip and waits until all its files are served, the WebM too; returns its record
+// id.
 std::string uploadReady(const ServiceProcess& service, const std::string& uid,
     const std::string& vid, const std::filesystem::path& file = tinyClip());
 
