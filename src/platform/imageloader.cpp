@@ -1,5 +1,7 @@
 #include "platform/imageloader.h"
 
+#include "service/replyguard.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -43,33 +45,21 @@ void ImageLoader::load(Load load) const
     QNetworkRequest request(load.url);
     request.setTransferTimeout(m_timeoutMs);
     QNetworkReply* reply = m_network.get(request);
-    const qint64 maxBytes = m_maxBytes;
 
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-        [reply, maxBytes](qint64 loaded, qint64 total) {
-            if (loaded > maxBytes || total > maxBytes) {
-                qCWarning(lcImages) << reply->url() << "is too large; aborted";
-                reply->abort();
-            }
-        });
+    auto* guard = ReplyGuard::watch(reply, m_maxBytes);
     if (load.onProgress) {
         QObject::connect(reply, &QNetworkReply::downloadProgress, load.context,
             [onProgress = load.onProgress](
                 qint64 loaded, qint64 total) { onProgress(loaded, total); });
     }
     QObject::connect(reply, &QNetworkReply::finished, load.context,
-        [reply, maxBytes, onComplete = std::move(load.onComplete),
-            onError = std::move(load.onError)] {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            QImage image;
-            if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
-                const auto bytes = reply->read(maxBytes + 1);
-                if (bytes.size() <= maxBytes)
-                    image = decode(bytes);
-            }
+        [reply, guard, onComplete = std::move(load.onComplete), onError = std::move(load.onError)] {
+            const auto why = guard->failure();
+            const QImage image = why.isEmpty() ? decode(guard->body()) : QImage();
             if (image.isNull()) {
-                qCInfo(lcImages) << reply->url() << "not loaded:" << status << reply->errorString();
+                qCInfo(lcImages) << reply->url() << "not loaded:"
+                                 << (why.isEmpty() ? QStringLiteral("not a picture") : why);
                 if (onError)
                     onError();
                 return;

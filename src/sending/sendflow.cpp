@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/sharesheet.h"
 #include "service/int32.h"
+#include "service/replyguard.h"
 #include "service/serviceclient.h"
 
 #include <QDir>
@@ -171,24 +172,16 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
             onUploadProgress(sent, total);
     });
     // A reply far larger than the host's short text is not its answer, and is not kept.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 loaded, qint64 total) {
-        if (loaded > MaxReplyBytes || total > MaxReplyBytes)
-            reply->abort();
-    });
+    auto* guard = ReplyGuard::watch(reply, MaxReplyBytes);
     // The reply is always cleaned up, even when this flow is gone.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, videoid, fileUrl] {
+    connect(reply, &QNetworkReply::finished, this, [this, guard, videoid, fileUrl] {
         m_uploading.remove(fileUrl);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError) {
-            onUploadError(fileUrl, reply->errorString());
+        if (const auto why = guard->failure(); !why.isEmpty()) {
+            onUploadError(fileUrl, why);
             return;
         }
-        if (status < 200 || status > 299) {
-            onUploadError(fileUrl, QStringLiteral("HTTP status %1").arg(status));
-            return;
-        }
-        onUploadComplete(videoid, fileUrl, QString::fromUtf8(reply->read(MaxReplyBytes)));
+        onUploadComplete(videoid, fileUrl, QString::fromUtf8(guard->body()));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "controls/handlers.h"
 #include "controls/maincontrols.h"
 #include "controls/mainstate.h"
+#include "service/replyguard.h"
 #include "service/serviceclient.h"
 
 #include <QLoggingCategory>
@@ -83,10 +84,7 @@ void VideoSwitches::set(Switch& which, int value)
     }
     which.request.setUrl(url);
     QNetworkReply* reply = m_service.network().post(which.request, QByteArray());
-    // The answer is not read; a large one would only pile up in memory.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 loaded, qint64 total) {
-        if (loaded > ServiceClient::MaxAnswerBytes || total > ServiceClient::MaxAnswerBytes)
-            reply->abort();
-    });
+    // The answer is not read; a large one must not pile up in memory all the same.
+    ReplyGuard::watch(reply, ServiceClient::MaxAnswerBytes);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

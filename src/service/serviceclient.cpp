@@ -1,6 +1,7 @@
 #include "service/serviceclient.h"
 
 #include "service/kvalue.h"
+#include "service/replyguard.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -38,13 +39,7 @@ void ServiceClient::send(ServiceRequest request) const
     QNetworkReply* reply = m_network.post(netRequest, encodeForm(request.form));
     const QString path = request.path;
 
-    QObject::connect(
-        reply, &QNetworkReply::downloadProgress, reply, [reply, path](qint64 loaded, qint64 total) {
-            if (loaded > MaxAnswerBytes || total > MaxAnswerBytes) {
-                qCWarning(lcService) << path << "answer too large; aborted";
-                reply->abort();
-            }
-        });
+    auto* guard = ReplyGuard::watch(reply, MaxAnswerBytes);
     if (request.onProgress) {
         QObject::connect(reply, &QNetworkReply::downloadProgress, request.context,
             [onProgress = request.onProgress](
@@ -53,29 +48,19 @@ void ServiceClient::send(ServiceRequest request) const
     // The reply is always cleaned up, even when its context is gone.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     QObject::connect(reply, &QNetworkReply::finished, request.context,
-        [reply, path, onComplete = std::move(request.onComplete),
+        [guard, path, onComplete = std::move(request.onComplete),
             onError = std::move(request.onError),
             onUndecodable = std::move(request.onUndecodable)] {
-            const auto fail = [&](const auto& why) {
+            const auto fail = [&](const QString& why) {
                 qCWarning(lcService).noquote() << path << "failed:" << why;
                 if (onError)
                     onError();
             };
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError) {
-                fail(reply->errorString());
+            if (const auto why = guard->failure(); !why.isEmpty()) {
+                fail(why);
                 return;
             }
-            if (status < 200 || status > 299) {
-                fail(QStringLiteral("HTTP status %1").arg(status));
-                return;
-            }
-            const auto body = reply->read(MaxAnswerBytes + 1);
-            if (body.size() > MaxAnswerBytes) {
-                fail(QStringLiteral("the answer is too large"));
-                return;
-            }
-            const auto answer = FormAnswer::decode(body);
+            const auto answer = FormAnswer::decode(guard->body());
             if (!answer && onUndecodable) {
                 qCWarning(lcService).noquote() << path << "answer is not name/value pairs";
                 onUndecodable();

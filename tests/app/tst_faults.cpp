@@ -44,6 +44,8 @@ enum class Kind {
 // Shorter than any wait below, so a stalled answer always runs into it.
 constexpr int TimeoutMs = 1500;
 constexpr int SettleMs = 15000;
+// The largest cap of any reply (a picture's) and more than loopback sockets buffer.
+constexpr qint64 MostHugeBytesSent = 32LL * 1024 * 1024;
 const QString Password = QStringLiteral("secret-pw");
 
 QRegularExpression pathOf(Kind kind)
@@ -321,10 +323,10 @@ void TestFaults::cell_data()
         { Kind::Thumbnail, "thumbnail" }, { Kind::Clip, "clip" }, { Kind::Delete, "delete" },
         { Kind::Adverts, "adverts" }, { Kind::Banner, "banner" }, { Kind::Notices, "notices" },
         { Kind::Upload, "upload" } };
-    const std::pair<Fault, const char*> faults[]
-        = { { Fault::Refused, "refused" }, { Fault::ResetInBody, "reset in body" },
-              { Fault::Http500, "HTTP 500 page" }, { Fault::NotForm, "not name/value pairs" },
-              { Fault::Stall, "stall" }, { Fault::HugeBody, "100 MB body" } };
+    const std::pair<Fault, const char*> faults[] = { { Fault::Refused, "refused" },
+        { Fault::ResetInBody, "reset in body" }, { Fault::Http500, "HTTP 500 page" },
+        { Fault::NotForm, "not name/value pairs" }, { Fault::Stall, "stall" },
+        { Fault::HugeBody, "100 MB body" }, { Fault::HugeUnsized, "100 MB body, no length" } };
     for (const auto& [kind, kindName] : kinds) {
         for (const auto& [fault, faultName] : faults)
             QTest::addRow("%s, %s", kindName, faultName) << kind << fault;
@@ -343,8 +345,13 @@ void TestFaults::cell()
         onMainScreen(kind, fault);
     if (QTest::currentTestFailed())
         return;
-    if (fault == Fault::HugeBody)
-        QVERIFY2(hugeBytesSent() < FaultProxy::HugeBodyBytes, "the whole huge body was read");
+    if (fault != Fault::HugeBody && fault != Fault::HugeUnsized)
+        return;
+    // The player streams the clip as it likes; every other reply is cut off at its cap,
+    // which leaves the host no more room than the sockets between hold.
+    const qint64 bound = kind == Kind::Clip ? FaultProxy::HugeBodyBytes - 1 : MostHugeBytesSent;
+    QVERIFY2(hugeBytesSent() <= bound,
+        qPrintable(QStringLiteral("%1 bytes of the huge body were sent").arg(hugeBytesSent())));
 }
 
 void TestFaults::onForm(Kind kind, Fault fault)

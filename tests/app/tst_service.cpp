@@ -86,6 +86,16 @@ private slots:
             std::optional<QString>(QStringLiteral("LOGIN_VALID")));
     }
 
+    void anAnswerOfExactlyTheCapIsRead()
+    {
+        m_server->setReply({ 200, "a=" + QByteArray(ServiceClient::MaxAnswerBytes - 2, 'x') });
+        send(client(), QStringLiteral("/chk2/"), {});
+        QTRY_VERIFY(m_outcome.done());
+        QVERIFY(m_outcome.answer);
+        QCOMPARE(
+            m_outcome.answer->text(QStringLiteral("a")).size(), ServiceClient::MaxAnswerBytes - 2);
+    }
+
     void failuresEndAsFailures_data()
     {
         QTest::addColumn<LoopbackServer::Reply>("reply");

@@ -36,10 +36,13 @@ QByteArray closingHead(const QByteArray& head)
     return out + "Connection: close\r\n\r\n";
 }
 
+// `length` < 0: none declared.
 QByteArray replyHead(const QByteArray& status, const QByteArray& type, qint64 length)
 {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type
-        + "\r\nContent-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+    const QByteArray declared
+        = length < 0 ? QByteArray() : "Content-Length: " + QByteArray::number(length) + "\r\n";
+    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\n" + declared
+        + "Connection: close\r\n\r\n";
 }
 
 } // namespace
@@ -188,8 +191,10 @@ void FaultProxy::answer(QTcpSocket* client, const QByteArray& path)
         return;
     }
     case Fault::HugeBody:
+    case Fault::HugeUnsized:
         client->setProperty("hugeSent", qint64(0));
-        client->write(replyHead("200 OK", "application/octet-stream", HugeBodyBytes));
+        client->write(replyHead(
+            "200 OK", "application/octet-stream", m_fault == Fault::HugeBody ? HugeBodyBytes : -1));
         connect(client, &QTcpSocket::bytesWritten, this, [this, client] { streamHuge(client); });
         streamHuge(client);
         return;

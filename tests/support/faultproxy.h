@@ -23,6 +23,7 @@ public:
         NotForm, // a 200 whose body is an HTML page, not name/value pairs
         Stall, // the request is read and never answered
         HugeBody, // a 200 of HugeBodyBytes, sent only as fast as the client reads
+        HugeUnsized, // the same body with no length declared: it ends when the host closes
     };
     static constexpr qint64 HugeBodyBytes = 100LL * 1024 * 1024;
 
