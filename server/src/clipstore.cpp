@@ -139,18 +139,19 @@ template <typename Key> std::optional<Clip> ClipStore::first(const char* where, 
     return readClip(row);
 }
 
-std::vector<ListedClip> ClipStore::listing(std::int32_t uid)
+std::size_t ClipStore::listing(
+    std::int32_t uid, const std::function<void(const ListedClip&)>& each)
 {
     auto db = m_database.acquire();
     auto rows = db->prepare("SELECT recid, vid, created, views, thumbsize, orient FROM clips"
                             " WHERE uid = ? ORDER BY id DESC");
     rows.bind(uid);
-    std::vector<ListedClip> clips;
-    while (rows.step()) {
-        clips.push_back({ static_cast<std::int32_t>(rows.integer(0)), rows.text(1),
-            rows.integer(2), rows.integer(3), rows.text(4), rows.text(5) });
+    std::size_t count = 0;
+    for (; rows.step(); ++count) {
+        each({ static_cast<std::int32_t>(rows.integer(0)), rows.textView(1), rows.integer(2),
+            rows.integer(3), rows.textView(4), rows.textView(5) });
     }
-    return clips;
+    return count;
 }
 
 std::vector<Clip> ClipStore::recentPublic(int limit)

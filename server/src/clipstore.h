@@ -3,8 +3,10 @@
 #include "database.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelumo {
@@ -44,15 +46,15 @@ struct View
     bool firstNotice = false;
 };
 
-// What "/getvids/" shows of a clip.
+// What "/getvids/" shows of a clip; the texts are the database's own bytes, lent for one call.
 struct ListedClip
 {
     std::int32_t recid = 0;
-    std::string vid;
+    std::string_view vid;
     std::int64_t created = 0;
     std::int64_t views = 0;
-    std::string thumbsize;
-    std::string orient;
+    std::string_view thumbsize;
+    std::string_view orient;
 };
 
 // The clips and notices tables.
@@ -66,8 +68,9 @@ public:
     [[nodiscard]] bool hasVideo(const std::string& vid);
     [[nodiscard]] std::optional<Clip> byVideo(const std::string& vid);
     [[nodiscard]] std::optional<Clip> byRecord(std::int32_t recid);
-    // What "/getvids/" shows of each of the owner's clips, newest first.
-    [[nodiscard]] std::vector<ListedClip> listing(std::int32_t uid);
+    // Calls `each` with what "/getvids/" shows of each of the owner's clips, newest first,
+    // straight from the rows; the number of clips.
+    std::size_t listing(std::int32_t uid, const std::function<void(const ListedClip&)>& each);
     [[nodiscard]] std::vector<Clip> recentPublic(int limit);
     [[nodiscard]] std::vector<std::string> pendingVideos();
     // Ready clips whose WebM was never made (the service stopped first).

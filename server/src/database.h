@@ -52,6 +52,8 @@ public:
 
     [[nodiscard]] std::int64_t integer(int column) const;
     [[nodiscard]] std::string text(int column) const;
+    // The row's own bytes, valid until the next step or the end of the statement.
+    [[nodiscard]] std::string_view textView(int column) const;
 
 private:
     void bindOne(int index, std::int64_t value);

@@ -107,11 +107,13 @@ void sendForm(httplib::Response& res, const FormAnswer& answer)
     sendFormText(res, answer.text());
 }
 
-void sendFormText(httplib::Response& res, const std::string& encoded)
+void sendFormText(httplib::Response& res, std::string encoded)
 {
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(encoded, "application/x-www-form-urlencoded");
+    res.set_content("", 0, "application/x-www-form-urlencoded");
+    // Moved, not copied: a long library answer is the largest thing this port sends.
+    res.body = std::move(encoded);
 }
 
 void sendText(httplib::Response& res, int status, std::string_view text)

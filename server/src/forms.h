@@ -33,7 +33,7 @@ private:
 
 void sendForm(httplib::Response& res, const FormAnswer& answer);
 // An answer already encoded as name=value pairs.
-void sendFormText(httplib::Response& res, const std::string& encoded);
+void sendFormText(httplib::Response& res, std::string encoded);
 void sendText(httplib::Response& res, int status, std::string_view text);
 
 // The single value of a request variable; absent when missing or given more than once.

@@ -8,43 +8,58 @@
 #include "pacifictime.h"
 #include "validation.h"
 
+#include <array>
 #include <charconv>
 
 namespace pelumo {
 namespace {
 
-// The whole answer in one pass over one buffer: each field a list joined by ";" (none of
-// the items can hold one: ids, numbers, our own date format and sizes), encoded as it goes.
-std::string listAnswer(const std::vector<ListedClip>& clips)
+// The answer's lists, each joined by ";" (none of the items can hold one: ids, numbers, our
+// own date format and sizes) and encoded as the rows go by; joined into one answer at the end.
+class ListAnswer
 {
-    std::string out;
-    out.reserve(64 + clips.size() * 96);
-    out += "resultMsg=REQUEST_VALID";
-    const auto field = [&](std::string_view name, const auto& item) {
-        out += '&';
-        out += name;
-        out += '=';
-        for (std::size_t i = 0; i < clips.size(); ++i) {
-            if (i > 0)
-                out += "%3B";
-            item(clips[i]);
+public:
+    void add(const ListedClip& clip)
+    {
+        if (m_count++ > 0) {
+            for (std::string& list : m_lists)
+                list += "%3B";
         }
-    };
-    const auto number = [&](std::int64_t value) {
+        number(m_lists[0], clip.recid);
+        appendPercentEncoded(m_lists[1], clip.vid);
+        appendPercentEncoded(m_lists[2], pacificDisplayTime(clip.created));
+        number(m_lists[3], clip.views);
+        appendPercentEncoded(m_lists[4], clip.thumbsize);
+        appendPercentEncoded(m_lists[5], clip.orient);
+    }
+
+    [[nodiscard]] std::string text() const
+    {
+        static constexpr std::string_view names[]
+            = { "&videoids=", "&movieids=", "&cdates=", "&vcount=", "&thumbsize=", "&orients=" };
+        std::string out = "resultMsg=REQUEST_VALID";
+        std::size_t size = out.size();
+        for (std::size_t i = 0; i < m_lists.size(); ++i)
+            size += names[i].size() + m_lists[i].size();
+        out.reserve(size);
+        for (std::size_t i = 0; i < m_lists.size(); ++i) {
+            out += names[i];
+            out += m_lists[i];
+        }
+        return out;
+    }
+
+private:
+    static void number(std::string& list, std::int64_t value)
+    {
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        out.append(digits, end);
-    };
-    field("videoids", [&](const ListedClip& clip) { number(clip.recid); });
-    field("movieids", [&](const ListedClip& clip) { appendPercentEncoded(out, clip.vid); });
-    field("cdates", [&](const ListedClip& clip) {
-        appendPercentEncoded(out, pacificDisplayTime(clip.created));
-    });
-    field("vcount", [&](const ListedClip& clip) { number(clip.views); });
-    field("thumbsize", [&](const ListedClip& clip) { appendPercentEncoded(out, clip.thumbsize); });
-    field("orients", [&](const ListedClip& clip) { appendPercentEncoded(out, clip.orient); });
-    return out;
-}
+        list.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    }
+
+    std::size_t m_count = 0;
+    // In the answer's order: videoids, movieids, cdates, vcount, thumbsize, orients.
+    std::array<std::string, 6> m_lists;
+};
 
 } // namespace
 
@@ -61,17 +76,16 @@ void LibraryApi::list(const httplib::Request& req, httplib::Response& res)
         sendForm(res, FormAnswer().add("resultMsg", "REQUEST_INVALID"));
         return;
     }
-    const auto clips = m_clips.listing(*uid);
-    if (clips.empty()) {
-        FormAnswer answer;
-        answer.add("resultMsg", "REQUEST_VALID");
-        for (const char* field :
-            { "videoids", "movieids", "cdates", "vcount", "thumbsize", "orients" })
-            answer.add(field, "0");
-        sendForm(res, answer);
+    ListAnswer lists;
+    if (m_clips.listing(*uid, [&lists](const ListedClip& clip) { lists.add(clip); }) > 0) {
+        sendFormText(res, lists.text());
         return;
     }
-    sendFormText(res, listAnswer(clips));
+    FormAnswer answer;
+    answer.add("resultMsg", "REQUEST_VALID");
+    for (const char* field : { "videoids", "movieids", "cdates", "vcount", "thumbsize", "orients" })
+        answer.add(field, "0");
+    sendForm(res, answer);
 }
 
 void LibraryApi::remove(const httplib::Request& req, httplib::Response& res)
