@@ -139,8 +139,7 @@ template <typename Key> std::optional<Clip> ClipStore::first(const char* where, 
     return readClip(row);
 }
 
-std::size_t ClipStore::listing(
-    std::int32_t uid, const std::function<void(const ListedClip&)>& each)
+std::size_t ClipStore::listing(std::int32_t uid, const std::function<void(const ListedClip&)>& each)
 {
     auto db = m_database.acquire();
     auto rows = db->prepare("SELECT recid, vid, created, views, thumbsize, orient FROM clips"
