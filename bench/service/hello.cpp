@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     const pelumo::Options defaults;
-    httplib::Server server;
+    pelumo::HttpServer server;
     int listening = -1;
     pelumo::configureServer(server, defaults.serviceWorkers, pelumo::serviceMaxBody, listening);
     // "resultMsg=" and filler: a form of exactly the size asked for, built once.
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     const int port = pelumo::bindServer(server, defaults.bind, 0, listening);
     if (port <= 0)
         return 1;
-    std::thread serving([&server] { server.listen_after_bind(); });
+    std::thread serving([&server] { server.run(); });
     while (!server.is_running())
         std::this_thread::yield();
     std::cout << "listening service=" << port << std::endl;

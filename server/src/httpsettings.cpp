@@ -2,20 +2,36 @@
 
 #include "forms.h"
 #include "log.h"
-#include "taskqueue.h"
 
 #include <chrono>
+#include <strings.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace pelumo {
 
-void configureServer(httplib::Server& server, int workers, std::size_t maxBody, int& listening)
+void configureServer(HttpServer& server, int workers, std::size_t maxBody, int& listening)
 {
-    const auto count = static_cast<std::size_t>(workers);
-    server.new_task_queue = [count] { return new BoundedTaskQueue(count, count * 4); };
+    server.setWorkers(static_cast<std::size_t>(workers));
     server.set_payload_max_length(maxBody);
+    // Before the library reads a body: it would otherwise read an over-long one to its end
+    // before refusing it, and inflate a compressed one in memory. The app never compresses.
+    server.set_pre_routing_handler([maxBody](const httplib::Request& req, httplib::Response& res) {
+        const auto codings = req.headers.equal_range("Content-Encoding");
+        for (auto it = codings.first; it != codings.second; ++it) {
+            if (::strcasecmp(it->second.c_str(), "identity") != 0) {
+                sendText(res, 415, "content encoding not accepted");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        if (req.has_header("Content-Length")
+            && req.get_header_value<std::uint64_t>("Content-Length") > maxBody) {
+            sendText(res, 413, "request over the size limit");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     server.set_read_timeout(std::chrono::seconds(15));
     server.set_write_timeout(std::chrono::seconds(15));
     server.set_keep_alive_max_count(100);

@@ -39,6 +39,8 @@ std::string usage()
            "  --media-workers N       request threads of the media port (default 16)\n"
            "  --transcode-workers N   clips made at the same time (default 2)\n"
            "  --transcode-timeout S   time limit of one clip's transcode in seconds (default 600)\n"
+           "  --request-timeout S     time for a request's head and form body, in seconds "
+           "(default 10)\n"
            "  --rectime S             longest recording the app offers, in seconds (default 60)\n"
            "  --public-url URL        how clients reach the service port (default "
            "http://BIND:PORT)\n"
@@ -86,6 +88,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             ok = parseNumber(value, 1, 64, options.transcodeWorkers);
         else if (flag == "--transcode-timeout")
             ok = parseNumber(value, 1, 86400, options.transcodeTimeout);
+        else if (flag == "--request-timeout")
+            ok = parseNumber(value, 1, 3600, options.requestTimeout);
         else if (flag == "--rectime")
             ok = parseNumber(value, 1, 3600, options.rectime);
         else if (flag == "--public-url")

@@ -19,6 +19,7 @@ struct Options
     int mediaWorkers = 16;
     int transcodeWorkers = 2;
     int transcodeTimeout = 600;
+    int requestTimeout = 10;
     int rectime = 60;
     // Where clients reach the two ports; built from bind and the ports when empty.
     std::string publicUrl;

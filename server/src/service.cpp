@@ -31,7 +31,12 @@ Service::Service(const Options& options)
           std::chrono::seconds(options.transcodeTimeout))
 {
     configureServer(m_service, options.serviceWorkers, serviceMaxBody, m_serviceSocket);
+    // Part headers and the small fields need a little room beside the file itself.
     configureServer(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024, m_mediaSocket);
+    RequestLimits limits;
+    limits.requestTimeout = std::chrono::seconds(options.requestTimeout);
+    m_service.setLimits(limits);
+    m_media.setLimits(limits);
 }
 
 Service::~Service()
@@ -130,8 +135,8 @@ void Service::recover()
 
 void Service::start()
 {
-    m_serviceThread = std::thread([this] { m_service.listen_after_bind(); });
-    m_mediaThread = std::thread([this] { m_media.listen_after_bind(); });
+    m_serviceThread = std::thread([this] { m_service.run(); });
+    m_mediaThread = std::thread([this] { m_media.run(); });
     // The sockets already queue connections; waiting here makes stop() certain to end the
     // accept loops, which it cannot do before they run.
     while (!m_service.is_running() || !m_media.is_running())

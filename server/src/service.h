@@ -5,6 +5,7 @@
 #include "adverts.h"
 #include "clipstore.h"
 #include "database.h"
+#include "httpserver.h"
 #include "libraryapi.h"
 #include "links.h"
 #include "mediaapi.h"
@@ -50,8 +51,8 @@ private:
     ClipStore m_clips;
     MediaFiles m_files;
     Transcoder m_transcoder;
-    httplib::Server m_service;
-    httplib::Server m_media;
+    HttpServer m_service;
+    HttpServer m_media;
     int m_servicePort = 0;
     int m_mediaPort = 0;
     // The listening sockets, as the library last handed them to the options callback.

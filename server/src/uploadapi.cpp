@@ -9,7 +9,6 @@
 #include "transcoder.h"
 #include "validation.h"
 
-#include <charconv>
 #include <functional>
 #include <map>
 
@@ -109,18 +108,6 @@ void refuse(httplib::Response& res, const Refusal& refusal)
     sendText(res, refusal.status, "upload refused: " + refusal.reason);
 }
 
-std::optional<std::uint64_t> declaredLength(const httplib::Request& req)
-{
-    if (!req.has_header("Content-Length"))
-        return std::nullopt;
-    const std::string text = req.get_header_value("Content-Length");
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 UploadApi::UploadApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files,
@@ -139,13 +126,6 @@ void UploadApi::upload(
         refuse(res, { 400, "not a multipart form" });
         return;
     }
-    // Part headers and the small fields need a little room beside the file itself.
-    const auto length = declaredLength(req);
-    if (length && *length > m_maxUpload + 64 * 1024) {
-        refuse(res, { 413, "file over the size limit" });
-        return;
-    }
-
     TempFile file(m_files.tempDirectory());
     UploadParts parts(file, m_maxUpload, [this](const UploadParts& seen) -> std::optional<Refusal> {
         const auto vid = seen.field("vid");

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "requesthead.h"
+#include "taskqueue.h"
+
+#include <atomic>
+#include <chrono>
+#include <httplib.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pelumo {
+
+struct RequestLimits
+{
+    HeadLimits head;
+    // From a request's first byte, its head and a body up to bufferedBody must arrive within
+    // this time; a client that trickles bytes is answered 408 and closed.
+    std::chrono::milliseconds requestTimeout { 10000 };
+    // Bodies up to this size are waited for whole before a worker takes the request.
+    std::size_t bufferedBody = 64 * 1024;
+    // A longer body (an upload) may take its time, but after a grace of requestTimeout it must
+    // keep arriving at this average rate, in bytes per second.
+    std::size_t bodyRate = 8 * 1024;
+    // Connections open at once; beyond that, new ones are closed at once.
+    std::size_t connections = 1024;
+};
+
+// The library's server with a gate in front of its workers. One thread watches every
+// connection that has not yet sent a whole request head (with a small body) and hands it to
+// a worker only then, so slow or idle clients hold no worker: the workers stay free for
+// requests that are ready, however many connections trickle bytes. After each answer the
+// connection goes back to the gate to wait for its next request.
+class HttpServer : public httplib::Server
+{
+public:
+    HttpServer();
+    ~HttpServer() override;
+
+    void setWorkers(std::size_t workers) { m_workerCount = workers; }
+    void setLimits(const RequestLimits& limits) { m_limits = limits; }
+
+    // Accepts and serves until stop(), then closes waiting connections and lets running
+    // requests finish.
+    bool run();
+
+    struct Connection;
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+    void watch();
+    void serve(std::shared_ptr<Connection> connection);
+    void giveBack(std::shared_ptr<Connection> connection);
+
+    RequestLimits m_limits;
+    std::size_t m_workerCount = 1;
+    int m_epoll = -1;
+    int m_wake = -1;
+    std::atomic<bool> m_stopping = false;
+    std::atomic<std::size_t> m_open = 0;
+    std::mutex m_inboxMutex;
+    std::vector<std::shared_ptr<Connection>> m_inbox;
+    std::unique_ptr<BoundedTaskQueue> m_workers;
+    std::thread m_gate;
+};
+
+} // namespace pelumo
