@@ -111,6 +111,7 @@ std::int32_t ClipStore::insert(const NewClip& clip)
             clip.sendNotice ? 1 : 0)
         .run();
     transaction.commit();
+    ++m_listingVersion;
     return recid;
 }
 
@@ -219,6 +220,7 @@ bool ClipStore::removeOwned(std::int32_t uid, std::int32_t recid, const std::str
         return false;
     db->prepare("DELETE FROM notices WHERE recid = ?").bind(recid).run();
     transaction.commit();
+    ++m_listingVersion;
     return true;
 }
 
@@ -258,6 +260,7 @@ std::optional<View> ClipStore::countView(const std::string& vid)
         view.firstNotice = db->changes() == 1;
     }
     transaction.commit();
+    ++m_listingVersion;
     return view;
 }
 

@@ -2,6 +2,7 @@
 
 #include "database.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,6 +72,9 @@ public:
     // Calls `each` with what "/getvids/" shows of each of the owner's clips, newest first,
     // straight from the rows; the number of clips.
     std::size_t listing(std::int32_t uid, const std::function<void(const ListedClip&)>& each);
+    // Grows after every committed change to what listing() shows (a clip added or removed,
+    // a view counted), so an answer made at one version is current while it holds.
+    [[nodiscard]] std::uint64_t listingVersion() const { return m_listingVersion; }
     [[nodiscard]] std::vector<Clip> recentPublic(int limit);
     [[nodiscard]] std::vector<std::string> pendingVideos();
     // Ready clips whose WebM was never made (the service stopped first).
@@ -95,6 +99,7 @@ private:
     template <typename Key> std::optional<Clip> first(const char* where, const Key& key);
 
     Database& m_database;
+    std::atomic<std::uint64_t> m_listingVersion = 0;
 };
 
 } // namespace pelumo

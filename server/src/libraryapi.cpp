@@ -14,6 +14,9 @@
 namespace pelumo {
 namespace {
 
+// Answers kept at most: each is about 80 bytes per clip of its owner.
+constexpr std::size_t maxListed = 64;
+
 // The answer's lists, each joined by ";" (none of the items can hold one: ids, numbers, our
 // own date format and sizes) and encoded as the rows go by; joined into one answer at the end.
 class ListAnswer
@@ -76,16 +79,39 @@ void LibraryApi::list(const httplib::Request& req, httplib::Response& res)
         sendForm(res, FormAnswer().add("resultMsg", "REQUEST_INVALID"));
         return;
     }
-    ListAnswer lists;
-    if (m_clips.listing(*uid, [&lists](const ListedClip& clip) { lists.add(clip); }) > 0) {
-        sendFormText(res, lists.text());
-        return;
+    sendFormText(res, *listText(*uid));
+}
+
+std::shared_ptr<const std::string> LibraryApi::listText(std::int32_t uid)
+{
+    // Read before the rows: a change committed meanwhile leaves this answer behind a newer
+    // version, so it is never taken for current.
+    const std::uint64_t version = m_clips.listingVersion();
+    {
+        const std::lock_guard lock(m_listedMutex);
+        const auto found = m_listed.find(uid);
+        if (found != m_listed.end() && found->second.version == version)
+            return found->second.text;
     }
+    auto text = std::make_shared<const std::string>(makeListText(uid));
+    const std::lock_guard lock(m_listedMutex);
+    // Bounded by forgetting all at once; the busiest owners are back at their next request.
+    if (m_listed.size() >= maxListed && !m_listed.contains(uid))
+        m_listed.clear();
+    m_listed[uid] = { version, text };
+    return text;
+}
+
+std::string LibraryApi::makeListText(std::int32_t uid)
+{
+    ListAnswer lists;
+    if (m_clips.listing(uid, [&lists](const ListedClip& clip) { lists.add(clip); }) > 0)
+        return lists.text();
     FormAnswer answer;
     answer.add("resultMsg", "REQUEST_VALID");
     for (const char* field : { "videoids", "movieids", "cdates", "vcount", "thumbsize", "orients" })
         answer.add(field, "0");
-    sendForm(res, answer);
+    return answer.text();
 }
 
 void LibraryApi::remove(const httplib::Request& req, httplib::Response& res)

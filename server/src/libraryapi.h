@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <httplib.h>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace pelumo {
 
@@ -23,6 +26,10 @@ public:
     void makePublic(const httplib::Request& req, httplib::Response& res);
 
 private:
+    // The answer for uid, made anew only when the clips changed since it was last made.
+    [[nodiscard]] std::shared_ptr<const std::string> listText(std::int32_t uid);
+    [[nodiscard]] std::string makeListText(std::int32_t uid);
+
     using Setter = bool (ClipStore::*)(std::int32_t, const std::string&, bool);
     void changeFlag(const httplib::Request& req, httplib::Response& res,
         const std::string& flagName, Setter setter);
@@ -30,6 +37,14 @@ private:
     AccountStore& m_accounts;
     ClipStore& m_clips;
     MediaFiles& m_files;
+
+    struct Listed
+    {
+        std::uint64_t version = 0;
+        std::shared_ptr<const std::string> text;
+    };
+    std::mutex m_listedMutex;
+    std::unordered_map<std::int32_t, Listed> m_listed;
 };
 
 } // namespace pelumo

@@ -136,6 +136,19 @@ TEST(Journey, EmptyAccountListsZero)
     EXPECT_EQ(list["videoids"], "0");
 }
 
+TEST(Journey, ListShowsEachUploadAfterAnEarlierList)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    EXPECT_EQ(postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } })["movieids"], "0");
+    uploadReady(service, uid, "aaaaaaa1");
+    EXPECT_EQ(
+        postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } })["movieids"], "aaaaaaa1");
+    uploadReady(service, uid, "bbbbbbb2");
+    EXPECT_EQ(postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } })["movieids"],
+        "bbbbbbb2;aaaaaaa1");
+}
+
 TEST(Journey, NoticesAndPublicFlagChangeTheOwnedClip)
 {
     ServiceProcess service;
