@@ -3,7 +3,9 @@
 #include "support.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -64,7 +66,56 @@ private:
     int m_fd = -1;
 };
 
+// ffmpeg processes at work on the data folder, each pid with its state letter.
+std::map<pid_t, char> ffmpegsOn(const std::filesystem::path& dataDir)
+{
+    std::map<pid_t, char> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string argv = readFile(entry.path() / "cmdline");
+        if (!argv.starts_with(std::string("ffmpeg") + '\0')
+            || argv.find(dataDir.string()) == std::string::npos)
+            continue;
+        const std::string stat = readFile(entry.path() / "stat");
+        const auto after = stat.rfind(") ");
+        if (after != std::string::npos && stat[after + 2] != 'Z')
+            found[std::stoi(name)] = stat[after + 2];
+    }
+    return found;
+}
+
 } // namespace
+
+TEST(Recovery, KilledServiceLeavesNoFfmpegRunning)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    service.stop();
+    // A pending clip whose original is a pipe nobody writes: its ffmpeg waits until killed.
+    const auto data = service.dataDir();
+    ASSERT_EQ(::mkfifo((data / "originals" / "pipe1234.upload").c_str(), 0600), 0);
+    query(data,
+        "INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
+        " duration_ms, orient, thumbsize, send_notice) VALUES (78, 'pipe1234', "
+            + uid
+            + ", 'Ann', 1700000000, 'pending', 'copy', 360, 240, 1000, 'landscape', '160x106', 0)");
+    service.restart();
+    std::map<pid_t, char> running;
+    const auto seen = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((running = ffmpegsOn(data)).empty() && std::chrono::steady_clock::now() < seen)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(running.size(), 1u) << "no ffmpeg seen at work";
+
+    service.kill9();
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(running = ffmpegsOn(data)).empty() && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(running.empty()) << "ffmpeg outlived the service";
+    for (const auto& [pid, state] : running)
+        ::kill(pid, SIGKILL);
+}
 
 TEST(Recovery, KillDuringUploadLeavesNoTraceAfterRestart)
 {

@@ -135,6 +135,14 @@ const fs::path& otherCodecClip()
     return clip;
 }
 
+const fs::path& noiseClip()
+{
+    static const fs::path clip = makeClip("noise.mp4",
+        { "nullsrc=s=320x240:r=10,geq=random(1)*255:128:128", "-t", "2", "-c:v", "libx264", "-crf",
+            "0", "-pix_fmt", "yuv420p" });
+    return clip;
+}
+
 const fs::path& notAVideo()
 {
     static const fs::path file = [] {

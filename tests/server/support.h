@@ -23,6 +23,8 @@ ServiceProcess::Options withArgs(std::vector<std::string> args);
 const std::filesystem::path& tinyClip();
 const std::filesystem::path& portraitClip();
 const std::filesystem::path& otherCodecClip();
+// About 2 MB of random noise in H.264 (copied, not re-encoded): every output is about as big.
+const std::filesystem::path& noiseClip();
 const std::filesystem::path& notAVideo();
 // 400 kB: over the cap of a service started with "--max-upload 200000".
 const std::filesystem::path& largeFile();

@@ -7,7 +7,13 @@
 #include "process.h"
 #include "validation.h"
 
+#include <cstddef>
+#include <future>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 using namespace pelumo;
 
@@ -188,4 +194,49 @@ TEST(Process, ArgumentsStayLiteralAndTheTimeLimitHolds)
     EXPECT_EQ(runProcess({ "false" }, std::chrono::seconds(10), -1).exitCode, 1);
     EXPECT_EQ(runProcess({ "/no/such/program" }, std::chrono::seconds(10), -1).end,
         ProcessResult::End::NotStarted);
+}
+
+namespace {
+
+// Runs work on a thread of its own on which pidfd_open fails with ENOSYS, as on kernels
+// before 5.3 and in some sandboxes. The filter binds that thread and what it starts only.
+template <typename Work> auto withoutPidfd(Work work)
+{
+    return std::async(std::launch::async, [&work] {
+        sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program { static_cast<unsigned short>(std::size(code)), code };
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            throw std::runtime_error("cannot install the seccomp filter");
+        return work();
+    }).get();
+}
+
+} // namespace
+
+TEST(Process, WithoutPidfdTheExitAndTheTimeLimitAreStillSeen)
+{
+    const auto [quick, slow] = withoutPidfd([] {
+        return std::pair { runProcess({ "sh", "-c", "exit 3" }, std::chrono::seconds(20), -1),
+            runProcess({ "sleep", "30" }, std::chrono::milliseconds(200), -1) };
+    });
+    EXPECT_EQ(quick.end, ProcessResult::End::Exited);
+    EXPECT_EQ(quick.exitCode, 3);
+    EXPECT_EQ(slow.end, ProcessResult::End::TimedOut);
+}
+
+TEST(Process, KeepsTheLastFourKibOfItsErrors)
+{
+    const ProcessResult result = runProcess(
+        { "sh", "-c", "i=0; while [ $i -lt 500 ]; do echo line $i >&2; i=$((i+1)); done; exit 1" },
+        std::chrono::seconds(20), -1);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorTail.size(), 4096u);
+    EXPECT_TRUE(result.errorTail.ends_with("line 498\nline 499\n")) << result.errorTail;
+    EXPECT_TRUE(result.output.empty());
 }
