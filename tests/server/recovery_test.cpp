@@ -167,3 +167,60 @@ TEST(Recovery, RestartFinishesPendingTranscodesAndSweepsStrayFiles)
              "originals/wait1234.upload" })
         EXPECT_EQ(std::count(files.begin(), files.end(), stray), 0) << stray;
 }
+
+TEST(Recovery, RestartMakesTheWebmsStillToCome)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    uploadReady(service, uid, "good1234");
+    service.stop();
+
+    // As a stop during the background step leaves them: ready clips still waiting for their
+    // WebM, one of them with an MP4 that cannot be read.
+    const auto data = service.dataDir();
+    const auto clips = data / "clips";
+    query(data, "UPDATE clips SET webm = 'waiting'");
+    std::filesystem::remove(clips / "good1234.webm");
+    std::filesystem::copy_file(clips / "good1234.flv", clips / "bad12345.flv");
+    std::filesystem::copy_file(clips / "good1234.jpg", clips / "bad12345.jpg");
+    std::ofstream(clips / "bad12345.mp4") << "not a video";
+    query(data,
+        "INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
+        " duration_ms, orient, thumbsize, send_notice) VALUES (79, 'bad12345', "
+            + uid
+            + ", 'Ann', 1700000000, 'ready', 'copy', 360, 240, 1000, 'landscape', '160x106', 0)");
+
+    service.restart();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (query(service, "SELECT 1 FROM clips WHERE webm = 'waiting'").size() > 0
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(query(service, "SELECT vid, state, webm FROM clips ORDER BY vid"),
+        (std::vector<std::string> { "bad12345|ready|failed", "good1234|ready|made" }));
+
+    const std::string base = "/videobank/videogreetings/";
+    EXPECT_EQ(get(service.mediaUrl(), base + "good1234.webm").status, 200);
+    EXPECT_EQ(get(service.mediaUrl(), base + "bad12345.webm").status, 404);
+    // Without its second source the clip still plays where it played before.
+    EXPECT_EQ(get(service.mediaUrl(), base + "bad12345.777.flv").status, 200);
+    const std::string good = get(service.serviceUrl(), "/s/?v=good1234").body;
+    EXPECT_NE(good.find(base + "good1234.webm\" type=\"video/webm\""), std::string::npos) << good;
+    const std::string bad = get(service.serviceUrl(), "/s/?v=bad12345").body;
+    EXPECT_NE(bad.find(base + "bad12345.mp4\""), std::string::npos) << bad;
+    EXPECT_EQ(bad.find(".webm"), std::string::npos) << bad;
+}
+
+TEST(Recovery, DataFolderOfAnEarlierVersionKeepsItsWebms)
+{
+    ServiceProcess service;
+    const std::string uid = signUp(service, "ann@example.com");
+    uploadReady(service, uid, "old12345");
+    service.stop();
+    // Earlier versions made the WebM before a clip was ready and kept no column for it.
+    query(service.dataDir(), "ALTER TABLE clips DROP COLUMN webm");
+    service.restart();
+    EXPECT_EQ(
+        query(service, "SELECT state, webm FROM clips"), std::vector<std::string> { "ready|made" });
+    EXPECT_NE(
+        get(service.serviceUrl(), "/s/?v=old12345").body.find("old12345.webm"), std::string::npos);
+}
