@@ -48,6 +48,58 @@ Window {
             active: window.shareSheet !== null && window.shareSheet.shown
             sourceComponent: ShareSheet { sheet: window.shareSheet }
         }
+
+        // Taps in the view. A tap acts on the topmost item that is shown and wired; a
+        // shown control without a handler, and a dimmed background that is not there to
+        // block taps, lets it through to what lies under it. A press that comes within
+        // the double-click interval of the last one, at the same spot, on an item that
+        // was not under the pointer at that last press (a screen, page or popup came up
+        // in between), does not act: the second click of a double click never lands on
+        // what the first one opened.
+        MouseArea {
+            id: tapGuard
+            objectName: "tapGuard"
+            anchors.fill: parent
+            z: 1000
+            Accessible.ignored: true
+
+            property var lastItem: null
+            property point lastPoint
+            property double lastTime: 0
+
+            // The deepest shown item under a point of the design, this guard left out.
+            function itemAt(x, y) {
+                let item = design
+                for (;;) {
+                    let top = null
+                    const kids = item.children
+                    for (let i = kids.length - 1; i >= 0 && top === null; --i) {
+                        const kid = kids[i]
+                        if (kid === tapGuard || !kid.visible)
+                            continue
+                        const p = design.mapToItem(kid, x, y)
+                        if (p.x >= 0 && p.y >= 0 && p.x < kid.width && p.y < kid.height)
+                            top = kid
+                    }
+                    if (top === null)
+                        return item
+                    item = top
+                }
+            }
+
+            onPressed: (mouse) => {
+                const now = Date.now()
+                const item = itemAt(mouse.x, mouse.y)
+                const near = Math.abs(mouse.x - lastPoint.x) <= Qt.styleHints.mouseDoubleClickDistance
+                    && Math.abs(mouse.y - lastPoint.y) <= Qt.styleHints.mouseDoubleClickDistance
+                const trapped = now - lastTime < Qt.styleHints.mouseDoubleClickInterval
+                    && near && item !== lastItem
+                lastItem = item
+                lastPoint = Qt.point(mouse.x, mouse.y)
+                lastTime = trapped ? 0 : now
+                mouse.accepted = trapped
+            }
+        }
     }
 
     FileChooserDialog {

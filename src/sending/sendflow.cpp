@@ -125,8 +125,9 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
     m_c.debugBox1->setText(
         QStringLiteral("vid=%1 uid=%2 sendNotice=%3 sndr=%4").arg(videoid, uid, notice, sender));
 
+    // Nothing to send is the user's doing, not a fault.
     const auto fail = [this](const QString& why) {
-        qCWarning(lcSending).noquote() << "upload not started:" << why;
+        qCInfo(lcSending).noquote() << "upload not started:" << why;
         hideProgress();
         m_c.debugBox1->setText(QStringLiteral("form post error"));
     };
@@ -139,6 +140,7 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
             + QStringLiteral("/videobank/videogreetings/uservideos/uploader.php"),
         QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
+        qCWarning(lcSending) << "no usable upload address";
         fail(QStringLiteral("no upload address"));
         return;
     }

@@ -304,6 +304,7 @@ private slots:
 
     void loginFailuresBecomeAPopup()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^/login/ failed")));
         QFETCH(LoopbackServer::Reply, reply);
         QFETCH(bool, refused);
         AppFixture app(300, refused);
@@ -334,6 +335,7 @@ private slots:
 
     void accountCreatedReplacesTheSettingsAndChecksTheAccount()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^/chk2/ failed")));
         QFETCH(LoopbackServer::Reply, check);
         AppFixture app;
         app.server.setScript([check](const LoopbackServer::Request& request) {
@@ -380,6 +382,7 @@ private slots:
 
     void signupFailuresBecomeAPopup()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^/signup2/ failed")));
         QFETCH(LoopbackServer::Reply, reply);
         QFETCH(bool, refused);
         QFETCH(QString, message);

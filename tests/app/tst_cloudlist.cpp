@@ -60,6 +60,8 @@ private slots:
 
     void listAnswers()
     {
+        allowAppWarnings(QRegularExpression(
+            QStringLiteral("^cloud list answer|^/getvids/ answer is not name/value pairs")));
         QFETCH(QByteArray, body);
         QFETCH(Outcome, outcome);
         QFETCH(int, entries);
@@ -118,6 +120,7 @@ private slots:
 
     void ioErrorShowsTheOfflinePopup()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^/getvids/ failed")));
         Cloud m;
         auto* c = m.c;
         m.list = { 500, "" }; // an HTTP error status is a failed request too

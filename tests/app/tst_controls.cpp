@@ -1,6 +1,7 @@
 #include "controls/control.h"
 #include "controls/handlers.h"
 #include "controls/richtext.h"
+#include "support/appwarnings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +13,7 @@ class TestControls : public QObject
 private slots:
     void init()
     {
+        failOnAppWarnings();
         m_handlers = Handlers();
         m_calls.clear();
         for (const auto* name : { "onA", "onB" }) {

@@ -102,6 +102,7 @@ private slots:
 
     void aFailedDeleteKeepsTheEntry()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^/deletevids/ failed")));
         QFETCH(int, status);
         Cloud m;
         QVERIFY(m.openCloud(2));

@@ -339,6 +339,9 @@ void TestFaults::cell()
     QFETCH(Fault, fault);
     m_serviceProxy->reset();
     m_mediaProxy->reset();
+    // Every cell breaks a request on purpose; the app says so, and nothing else.
+    allowAppWarnings(QRegularExpression(
+        QStringLiteral("failed: |answer is not name/value pairs|^cloud list answer without")));
     if (kind == Kind::Login || kind == Kind::Signup)
         onForm(kind, fault);
     else

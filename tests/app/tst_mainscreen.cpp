@@ -457,6 +457,7 @@ private slots:
 
     void aFailedLogoutSaysSoAndStays()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^statement failed")));
         Main m;
         m.tap(m.c->topmenuSettings);
         m.app.store.exec(QStringLiteral("DROP TABLE settings"), {});

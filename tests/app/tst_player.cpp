@@ -1,6 +1,7 @@
 // The media player layer against the real backend: clips on disk, a real video sink.
 
 #include "platform/player.h"
+#include "support/appwarnings.h"
 #include "support/fixtureclip.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@ class TestPlayer : public QObject
 private slots:
     void initTestCase()
     {
+        failOnAppWarnings();
         QVERIFY(m_dir.isValid());
         QVERIFY(makeFixtureClip(clipPath()));
     }

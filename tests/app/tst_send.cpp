@@ -266,6 +266,7 @@ private slots:
 
     void failedUploadsRecordNothing()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^upload of \\S+ failed")));
         QFETCH(QString, failure);
         const bool refused = failure == u"refused";
         Send s(fullAccount(), refused ? LoopbackServer::closedPort() : AppFixture::LoopbackMedia);
@@ -389,6 +390,7 @@ private slots:
 
     void switchesFlipWithTheServiceDown()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^/chk2/ failed")));
         Send s(fullAccount(), AppFixture::LoopbackMedia, true);
         QVERIFY(s.screen);
         showVideoSwitches(*s.c, s.state());
@@ -407,9 +409,9 @@ private slots:
     {
         Send s;
         QVERIFY(s.screen);
-        s.c->btn_ok_offline2->wire(QStringLiteral("onOkOffline"));
+        s.c->btn_ok_offline2->wire(QStringLiteral("onButtonClickOKOffline2"));
         s.c->makeLabel(MainControls::Label::Advert, QStringLiteral("advert"))
-            ->wire(QStringLiteral("onAdvertClick"));
+            ->wire(QStringLiteral("onClickAdvert"));
         s.c->btnStop->show();
         s.c->btnSendTo999->show();
         s.c->btnSendTo999->wire(QStringLiteral("onShareClick"));

@@ -2,6 +2,7 @@
 #include "service/int32.h"
 #include "service/kvalue.h"
 #include "service/serviceclient.h"
+#include "support/appwarnings.h"
 #include "support/loopbackserver.h"
 
 #include <QNetworkAccessManager>
@@ -32,6 +33,7 @@ class TestService : public QObject
 private slots:
     void init()
     {
+        failOnAppWarnings();
         // Answers to an earlier case's requests go to its context, which is gone.
         m_context = std::make_unique<QObject>();
         m_server = std::make_unique<LoopbackServer>();
@@ -120,6 +122,7 @@ private slots:
 
     void failuresEndAsFailures()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^/chk2/ failed")));
         QFETCH(LoopbackServer::Reply, reply);
         QFETCH(bool, refused);
         m_server->setReply(reply);
@@ -153,6 +156,7 @@ private slots:
 
     void aRequestThatCannotBeBuiltIsNotSent()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^request not sent: cannot build")));
         auto addresses = addressesFor(QStringLiteral("not a url at all"));
         send(ServiceClient(m_network, addresses), QStringLiteral("/chk2/"), {});
         QTest::qWait(0);

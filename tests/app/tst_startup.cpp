@@ -61,8 +61,8 @@ private slots:
         // The MainScreen works with what was stored at log-in.
         QTRY_COMPARE(
             app.screen<MainScreen>()->state().viewerpage, QStringLiteral("http://old.example/s/"));
-        QTRY_COMPARE(
-            app.screen<MainScreen>()->state().shareSubject, QStringLiteral("New video msg from ann"));
+        QTRY_COMPARE(app.screen<MainScreen>()->state().shareSubject,
+            QStringLiteral("New video msg from ann"));
         QCOMPARE(app.shell.state()->thisSenderUID(), QStringLiteral("123456"));
 
         auto expected = StoredAccount;
@@ -87,6 +87,8 @@ private slots:
 
     void otherOutcomesOpenTheMainScreenAndStoreNothing()
     {
+        allowAppWarnings(QRegularExpression(
+            QStringLiteral("^/chk2/ failed|^account check gave no known outcome")));
         QFETCH(LoopbackServer::Reply, reply);
         QFETCH(bool, refused);
         AppFixture app(300, refused);
@@ -173,6 +175,8 @@ private slots:
 
     void unusableStoreShowsAMessageAndDeletesNothing()
     {
+        allowAppWarnings(
+            QRegularExpression(QStringLiteral("^statement failed|^cannot use the local store")));
         AppFixture app;
         // A settings table of another shape: creating it is a no-op, reading it fails.
         app.store.openStore(&app.shell, [](const StoreResult&) {});

@@ -1,6 +1,7 @@
 #include "store/settingsstore.h"
 #include "store/store.h"
 #include "store/videorecords.h"
+#include "support/appwarnings.h"
 #include "support/sqlfile.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@ class TestStore : public QObject
 private slots:
     void init()
     {
+        failOnAppWarnings();
         m_result.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         m_store = std::make_unique<Store>(m_dir->path());
@@ -100,6 +102,7 @@ private slots:
 
     void batchIsAllOrNothing()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^statement failed")));
         QFETCH(QString, last);
         QFETCH(bool, applied);
         QVERIFY(open());
@@ -181,6 +184,7 @@ private slots:
 
     void deleteAccountKeysReportsItsEndWhenItFails()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^statement failed")));
         QFETCH(bool, opened);
         if (opened) {
             QVERIFY(open());
@@ -212,6 +216,7 @@ private slots:
 
     void openFailsWhereNoFolderCanBe()
     {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^statement failed")));
         const auto blocker = QDir(m_dir->path()).filePath(QStringLiteral("blocker"));
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));

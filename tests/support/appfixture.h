@@ -6,6 +6,7 @@
 #include "store/settingsstore.h"
 #include "store/store.h"
 #include "store/videorecords.h"
+#include "support/appwarnings.h"
 #include "support/fakeplatform.h"
 #include "support/loopbackserver.h"
 #include "support/sqlfile.h"
@@ -18,6 +19,8 @@ using Rows = QList<std::pair<QString, QString>>;
 // Made first, so the core can be built on them.
 struct AppFixtureGround
 {
+    AppFixtureGround() { failOnAppWarnings(); }
+
     TempFolders folders;
     LoopbackServer server;
 };

@@ -1,7 +1,10 @@
 #include "support/loopbackserver.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -54,6 +57,8 @@ QByteArray reasonPhrase(int status)
         return "Status";
     }
 }
+
+const QByteArray BarrierPath = "/.barrier";
 
 } // namespace
 
@@ -198,6 +203,10 @@ void LoopbackServer::serve(QTcpSocket* socket)
         if (!parseRequest(buffer, request))
             return;
         socket->setProperty("buffer", QByteArray());
+        if (request.path() == BarrierPath) {
+            answer(socket, {});
+            return;
+        }
         m_requests.append(request);
         Reply reply = m_script(request);
         if (!reply.file.isEmpty())
@@ -224,8 +233,8 @@ void LoopbackServer::releaseHeld()
 void LoopbackServer::answer(QTcpSocket* socket, const Reply& reply)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-        + reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType
-        + "\r\n" + reply.headers + "Connection: close\r\nContent-Length: ";
+        + reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType + "\r\n"
+        + reply.headers + "Connection: close\r\nContent-Length: ";
     if (reply.mode == Reply::Mode::ResetInBody) {
         head += QByteArray::number(reply.body.size() * 2 + 10) + "\r\n\r\n";
         socket->write(head + reply.body);
@@ -272,4 +281,14 @@ LoopbackServer::Reply LoopbackServer::fileReply(const Request& request, const Re
     served.headers += "Content-Range: bytes " + QByteArray::number(first) + '-'
         + QByteArray::number(last) + '/' + QByteArray::number(size) + "\r\n";
     return served;
+}
+
+bool LoopbackServer::barrier()
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(baseUrl() + QString::fromLatin1(BarrierPath)));
+    request.setTransferTimeout(30000);
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    return finished.wait(30000) && reply->error() == QNetworkReply::NoError;
 }

@@ -76,6 +76,11 @@ public:
     // Sends the replies held back so far.
     void releaseHeld();
 
+    // A request of its own there and back, not recorded: whatever the event loop had
+    // queued before has run by the time it returns, and requests that reached the
+    // server before it are in requests(). False when it got no answer.
+    bool barrier();
+
     // A port on 127.0.0.1 where nothing listens.
     [[nodiscard]] static quint16 closedPort();
 

@@ -4,8 +4,7 @@
 #include "service/serviceclient.h"
 #include "store/store.h"
 #include "support/fakeplatform.h"
-
-#include <QNetworkAccessManager>
+#include "support/recordingnetwork.h"
 
 // The app's core with the platform doubles, on the folders and addresses given: what
 // the fixtures, harnesses and benchmarks run when they need the whole core but no view.
@@ -19,7 +18,7 @@ struct TestCore
               fileChooser })
     { }
 
-    QNetworkAccessManager network;
+    RecordingNetwork network;
     Store store;
     ServiceClient service;
     FakeAppEvents appEvents;
