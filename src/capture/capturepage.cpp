@@ -216,7 +216,7 @@ void CapturePage::playWithCaption(const QString& url)
     for (auto label : { MainControls::Label::Caption, MainControls::Label::Advert,
              MainControls::Label::ViewCount })
         m_c.removeLabel(label);
-    m_c.makeLabel(MainControls::Label::Caption, QUrl(url).fileName());
+    m_c.makeLabel(MainControls::Label::Caption, QUrl(url).fileName())->moveTo(20, 3);
     for (auto* control : { m_c.btnPreview, m_c.btnSendTo999, m_c.btnDelete })
         control->hide();
     hideVideoSwitches(m_c);

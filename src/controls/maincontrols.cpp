@@ -198,10 +198,10 @@ void MainControls::layOut()
     statusmsg_connectingtocloud->moveTo(40, 400);
     statusmsg_savingtocloud->moveTo(40, 400);
     statusBg_main->moveTo(0, 0);
-    statusmsg_areyousure->moveTo(40, 330);
+    statusmsg_areyousure->moveTo(20, 330);
     btn_areyousure_yes->moveTo(60, 430);
     btn_areyousure_no->moveTo(250, 430);
-    statusmsg_offline->moveTo(40, 330);
+    statusmsg_offline->moveTo(20, 330);
     btn_ok_offline2->moveTo(140, 430);
 
     usernameHolder->moveTo(40, 160);

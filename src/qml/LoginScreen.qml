@@ -18,7 +18,7 @@ Item {
     PButton { control: root.screen.btn_loginLogin }
     PRichText { control: root.screen.htm_forgotPasswd }
 
-    PPopupBackground { control: root.screen.statusBg_login }
+    PPopupBackground { control: root.screen.statusBg_login; blocksTaps: true; panel: Qt.rect(10, 160, 460, 250) }
     PSpinner { control: root.screen.preloader1; textControl: root.screen.txt_mc1 }
     BusyText { control: root.screen.txt_logging_in }
     PopupMessage { control: root.screen.msg_LoginError1 }

@@ -28,28 +28,39 @@ Item {
     PImage { control: root.c.previewBack2; width: 400; height: 300; source: "qrc:/art/preview_frame.svg" }
     PVideo { control: root.c.videoPreview }
     PVideo { control: root.c.videoPreview2 }
-    // The thumbnail panel: placed and scaled in the preview area, never beyond it.
+    // The thumbnail panel. While it holds a picture it covers the whole preview frame,
+    // so the last picture of a clip or stream under it never shows beside the
+    // thumbnail, and the thumbnail is fitted to the frame with bars, never beyond it.
     Item {
         x: 60
         y: 120
         width: 360
         height: 240
         clip: true
+        Rectangle {
+            x: thumbnail.x
+            y: thumbnail.y
+            width: parent.width
+            height: parent.height
+            color: "black"
+            visible: thumbnail.visible && thumbnail.status === Image.Ready
+        }
         HeldImage {
+            id: thumbnail
             control: root.c.previewBack
-            x: control.x + (parent.width - width) / 2
-            y: control.y + (parent.height - height) / 2
-            width: Math.min(parent.width, control.imageSize.width * control.scale)
-            height: Math.min(parent.height, control.imageSize.height * control.scale)
+            width: parent.width
+            height: parent.height
             fillMode: Image.PreserveAspectFit
             smooth: true
         }
     }
-    // The caption and view-count lines share the line under the top menu.
+    // The caption and view-count lines share the top line of the page, which begins
+    // under the top menu and its bars.
     Item {
-        y: 70
-        RuntimeLabel { control: root.c.cdatesHolder; width: 405; horizontalAlignment: Text.AlignLeft }
-        RuntimeLabel { control: root.c.vcountHolder; width: 405; horizontalAlignment: Text.AlignLeft }
+        objectName: "pageArea"
+        y: 78
+        RuntimeLabel { control: root.c.cdatesHolder; width: 405; height: 30; horizontalAlignment: Text.AlignLeft }
+        RuntimeLabel { control: root.c.vcountHolder; width: 405; height: 30; horizontalAlignment: Text.AlignLeft }
     }
 
     PText { control: root.c.novideosaved2; width: 400 }
@@ -102,8 +113,8 @@ Item {
 
     // Prefs page.
     PImage { control: root.c.splashBg3; width: 480; height: 730; source: "qrc:/art/home_background.svg" }
-    PText { control: root.c.usernameHolder; width: 400; horizontalAlignment: Text.AlignLeft; font.pixelSize: 20; color: "#c9d3e3" }
-    PText { control: root.c.versionHolder; width: 400; horizontalAlignment: Text.AlignLeft; font.pixelSize: 20; color: "#c9d3e3" }
+    PText { control: root.c.usernameHolder; width: 400; horizontalAlignment: Text.AlignLeft; font.pixelSize: 20; color: "darkgrey" }
+    PText { control: root.c.versionHolder; width: 400; horizontalAlignment: Text.AlignLeft; font.pixelSize: 20; color: "darkgrey" }
     PText { control: root.c.msg_logoutFailed; width: 400 }
     PButton { control: root.c.btn_mainLogout }
 

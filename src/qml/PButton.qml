@@ -9,6 +9,8 @@ Item {
     property url art: "qrc:/art/button.svg"
     property url artOver: "qrc:/art/button_over.svg"
     property alias label: label
+    // Whether the pointer over the button plays its over and out animations.
+    property bool highlightPair: true
 
     objectName: control.objectName
     width: 300
@@ -57,10 +59,10 @@ Item {
     MouseArea {
         anchors.fill: parent
         enabled: root.control.wired
-        hoverEnabled: true
+        hoverEnabled: root.highlightPair
         cursorShape: Qt.PointingHandCursor
         onClicked: root.control.tap()
-        onEntered: root.control.pointerEnter()
-        onExited: root.control.pointerLeave()
+        onEntered: if (root.highlightPair) root.control.pointerEnter()
+        onExited: if (root.highlightPair) root.control.pointerLeave()
     }
 }

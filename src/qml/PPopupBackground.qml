@@ -1,11 +1,14 @@
 import QtQuick
 
-// The popup background: dims the whole form, takes its taps, and holds a panel for
-// the message, spinner and buttons on top of it.
+// The popup background: dims the whole screen and holds a panel for the message,
+// spinner and buttons on top of it. It takes the taps only where it is there to block
+// them (a form's popup and busy state); elsewhere they go through to the page.
 Item {
     id: root
 
     required property QtObject control
+    property bool blocksTaps: false
+    property rect panel: Qt.rect(10, 250, 460, 280)
 
     objectName: control.objectName
     x: control.x
@@ -25,14 +28,16 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        enabled: root.blocksTaps
         hoverEnabled: true
     }
 
     Image {
-        x: 30
-        y: 250
-        width: 420
-        height: 280
+        objectName: root.objectName + "_panel"
+        x: root.panel.x
+        y: root.panel.y
+        width: root.panel.width
+        height: root.panel.height
         source: "qrc:/art/popup_panel.svg"
         sourceSize: Qt.size(width, height)
     }

@@ -32,16 +32,28 @@ Item {
         }
     }
 
-    Text {
-        objectName: root.textControl ? root.textControl.objectName : ""
+    // The field holds the bare percentage; the sign is drawn beside it.
+    Row {
         anchors.centerIn: parent
-        visible: root.textControl ? root.textControl.shown : false
-        text: root.textControl ? root.textControl.text : ""
-        color: "white"
-        font.family: "Arial"
-        font.pixelSize: 16
-        Accessible.role: Accessible.StaticText
-        Accessible.name: objectName
-        Accessible.description: text
+        Text {
+            objectName: root.textControl ? root.textControl.objectName : ""
+            visible: root.textControl ? root.textControl.shown : false
+            text: root.textControl ? root.textControl.text : ""
+            color: "white"
+            font.family: "Arial"
+            font.pixelSize: 16
+            Accessible.role: Accessible.StaticText
+            Accessible.name: objectName
+            Accessible.description: text
+        }
+        Text {
+            objectName: root.textControl ? root.textControl.objectName + "_sign" : ""
+            visible: root.textControl ? root.textControl.shown && root.textControl.text !== "" : false
+            text: "%"
+            color: "white"
+            font.family: "Arial"
+            font.pixelSize: 16
+            Accessible.ignored: true
+        }
     }
 }

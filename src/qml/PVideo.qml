@@ -21,7 +21,7 @@ Item {
     VideoOutput {
         id: output
         anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectCrop
+        fillMode: VideoOutput.PreserveAspectFit
     }
 
     Component.onCompleted: root.control.videoSink = output.videoSink

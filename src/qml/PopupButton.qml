@@ -1,11 +1,13 @@
 import QtQuick
 
-// A popup button: its label takes the shared button text format.
+// A popup button: its label takes the shared button text format. It has no
+// highlight pair, so the pointer over it changes nothing.
 PButton {
     id: root
 
     property QtObject appState
 
+    highlightPair: false
     width: 200
     height: 64
     label.font.family: appState ? appState.loginBtnOKFormat.family : "Arial"

@@ -1,6 +1,10 @@
 import QtQuick
 
-// A popup message: Calibri 22, white, centred on the popup background.
+// A popup message: one line of Calibri 22, white, centred on the popup background;
+// a text too long for the box is drawn smaller rather than wrapped.
 PText {
-    width: 400
+    width: 440
+    wrapMode: Text.NoWrap
+    fontSizeMode: Text.HorizontalFit
+    minimumPixelSize: 14
 }

@@ -10,6 +10,8 @@ Text {
     x: control ? control.x : 0
     y: control ? control.y : 0
     width: 400
+    height: 30
+    verticalAlignment: Text.AlignVCenter
     visible: control !== null && control.shown
     text: control ? control.text : ""
     color: "white"

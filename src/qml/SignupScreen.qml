@@ -19,7 +19,7 @@ Item {
     PButton { control: root.screen.btn_signupSignup }
     PRichText { control: root.screen.htm_signupAgree }
 
-    PPopupBackground { control: root.screen.statusBg_signup }
+    PPopupBackground { control: root.screen.statusBg_signup; blocksTaps: true; panel: Qt.rect(10, 160, 460, 250) }
     PSpinner { control: root.screen.preloader2; textControl: root.screen.txt_mc2 }
     BusyText { control: root.screen.txt_signing_up }
     PopupMessage { control: root.screen.msg_signupError6a }

@@ -346,7 +346,7 @@ private slots:
         QTRY_VERIFY(c->previewBackImage()->hasImage() && c->advertHolder());
         auto* thumbnail = findItem(QStringLiteral("previewBack"));
         QTRY_VERIFY(thumbnail && thumbnail->isVisible());
-        QCOMPARE(thumbnail->width(), 240.0); // 160 × 1.5
+        QTRY_COMPARE(thumbnail->property("paintedWidth").toReal(), 360.0); // fitted to the frame
         auto* banner = findItem(QStringLiteral("advertHolder"));
         QTRY_VERIFY(banner && banner->isVisible());
         QCOMPARE(banner->position(), QPointF(40, 130));
