@@ -234,11 +234,13 @@ TEST(Hostile, TricklingClientsHoldNoWorkerAndMeetTheirDeadline)
     EXPECT_EQ(get(service.mediaUrl(), "/videobank/videogreetings/thumbs/1.jpg").status, 404);
 
     trickler.join();
+    int open = 0;
     int refused = 0;
     for (const Slow& one : slow) {
-        EXPECT_FALSE(one.open);
+        open += one.open ? 1 : 0;
         refused += statusOf(one.answer) == 408 ? 1 : 0;
     }
+    EXPECT_EQ(open, 0);
     EXPECT_EQ(refused, 400);
 }
 
