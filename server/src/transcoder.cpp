@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -215,17 +216,22 @@ void Transcoder::makePlayable(const std::string& vid)
     const auto original = m_files.original(vid);
     const auto mp4 = m_files.mp4(vid);
     try {
-        // The FLV and the thumbnail come from the MP4: one decode of the original.
-        const bool done
-            = produce(
-                  m_files, [&](const auto& out) { return mp4Command(*clip, original, out); }, mp4,
-                  deadline, m_cancelFd)
-            && produce(
+        // The FLV and the thumbnail both come from the MP4, one decode of the original, and
+        // are made side by side.
+        bool done = produce(
+            m_files, [&](const auto& out) { return mp4Command(*clip, original, out); }, mp4,
+            deadline, m_cancelFd);
+        if (done) {
+            auto thumbnail = std::async(std::launch::async, [&] {
+                return produce(
+                    m_files, [&](const auto& out) { return thumbnailCommand(*clip, mp4, out); },
+                    m_files.thumbnail(vid), deadline, m_cancelFd);
+            });
+            const bool flv = produce(
                 m_files, [&](const auto& out) { return flvCommand(mp4, out); }, m_files.flv(vid),
-                deadline, m_cancelFd)
-            && produce(
-                m_files, [&](const auto& out) { return thumbnailCommand(*clip, mp4, out); },
-                m_files.thumbnail(vid), deadline, m_cancelFd);
+                deadline, m_cancelFd);
+            done = thumbnail.get() && flv;
+        }
         if (!done)
             return; // stopping: still pending, made again at the next start
     } catch (const std::exception& error) {
