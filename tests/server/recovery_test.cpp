@@ -66,6 +66,17 @@ private:
     int m_fd = -1;
 };
 
+// Writes a clip's record straight into a stopped service's database, as a crash leaves it.
+void recordClip(const std::filesystem::path& data, const std::string& uid, int recid,
+    const std::string& vid, const std::string& state)
+{
+    query(data,
+        "INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
+        " duration_ms, orient, thumbsize, send_notice) VALUES ("
+            + std::to_string(recid) + ", '" + vid + "', " + uid + ", 'Ann', 1700000000, '" + state
+            + "', 'copy', 360, 240, 1000, 'landscape', '160x106', 0)");
+}
+
 // ffmpeg processes at work on the data folder, each pid with its state letter.
 std::map<pid_t, char> ffmpegsOn(const std::filesystem::path& dataDir)
 {
@@ -96,11 +107,7 @@ TEST(Recovery, KilledServiceLeavesNoFfmpegRunning)
     // A pending clip whose original is a pipe nobody writes: its ffmpeg waits until killed.
     const auto data = service.dataDir();
     ASSERT_EQ(::mkfifo((data / "originals" / "pipe1234.upload").c_str(), 0600), 0);
-    query(data,
-        "INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
-        " duration_ms, orient, thumbsize, send_notice) VALUES (78, 'pipe1234', "
-            + uid
-            + ", 'Ann', 1700000000, 'pending', 'copy', 360, 240, 1000, 'landscape', '160x106', 0)");
+    recordClip(data, uid, 78, "pipe1234", "pending");
     service.restart();
     std::map<pid_t, char> running;
     const auto seen = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -149,11 +156,7 @@ TEST(Recovery, RestartFinishesPendingTranscodesAndSweepsStrayFiles)
     // record was deleted.
     const auto data = service.dataDir();
     std::filesystem::copy_file(tinyClip(), data / "originals" / "wait1234.upload");
-    query(data,
-        "INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
-        " duration_ms, orient, thumbsize, send_notice) VALUES (77, 'wait1234', "
-            + uid
-            + ", 'Ann', 1700000000, 'pending', 'copy', 360, 240, 1000, 'landscape', '160x106', 0)");
+    recordClip(data, uid, 77, "wait1234", "pending");
     std::ofstream(data / "tmp" / "part-abcdef") << "half";
     std::filesystem::copy_file(tinyClip(), data / "originals" / "lost1234.upload");
     std::ofstream(data / "clips" / "gone1234.flv") << "old";
@@ -184,11 +187,7 @@ TEST(Recovery, RestartMakesTheWebmsStillToCome)
     std::filesystem::copy_file(clips / "good1234.flv", clips / "bad12345.flv");
     std::filesystem::copy_file(clips / "good1234.jpg", clips / "bad12345.jpg");
     std::ofstream(clips / "bad12345.mp4") << "not a video";
-    query(data,
-        "INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
-        " duration_ms, orient, thumbsize, send_notice) VALUES (79, 'bad12345', "
-            + uid
-            + ", 'Ann', 1700000000, 'ready', 'copy', 360, 240, 1000, 'landscape', '160x106', 0)");
+    recordClip(data, uid, 79, "bad12345", "ready");
 
     service.restart();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
