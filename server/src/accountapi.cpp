@@ -29,6 +29,10 @@ std::size_t hashWaiting(int requestThreads)
 void sendBusy(httplib::Response& res)
 {
     res.set_header("Retry-After", "1");
+    // Asks the client to drop its connection (the library itself keeps it open), so a flood
+    // that obeys takes turns with everyone else's connections instead of each holding a
+    // request thread for its next tries.
+    res.set_header("Connection", "close");
     sendText(res, 503, "busy, try again in a moment");
 }
 
@@ -80,10 +84,13 @@ void AccountApi::login(const httplib::Request& req, httplib::Response& res)
         refuse();
         return;
     }
-    const auto account = m_accounts.byEmail(*email);
+    // The look-up runs with the hash, so a refusal as busy costs as little as it can.
+    std::optional<Account> account;
     bool matches = false;
-    if (!m_hashing.run(
-            [&] { matches = verify(account ? &account->passwordHash : nullptr, *password); })) {
+    if (!m_hashing.run([&] {
+            account = m_accounts.byEmail(*email);
+            matches = verify(account ? &account->passwordHash : nullptr, *password);
+        })) {
         sendBusy(res);
         return;
     }
