@@ -113,9 +113,11 @@ class RequestStream : public httplib::Stream
 {
 public:
     RequestStream(HttpServer::Connection& connection, const RequestLimits& limits,
-        std::chrono::seconds readTimeout, std::chrono::seconds writeTimeout)
+        std::uint64_t maxBody, std::chrono::seconds readTimeout, std::chrono::seconds writeTimeout)
         : m_connection(connection)
         , m_limits(limits)
+        , m_end(
+              std::min(maxBody, UINT64_MAX - connection.head.headBytes) + connection.head.headBytes)
         , m_readTimeout(readTimeout)
         , m_writeTimeout(writeTimeout)
     { }
@@ -132,6 +134,11 @@ public:
 
     ssize_t read(char* ptr, size_t size) override
     {
+        // The library reads no further than a declared length (refused above the limit
+        // before any of it is read), but a chunked body has none.
+        if (used() >= m_end)
+            return -1;
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_end - used()));
         auto& buffer = m_connection.buffer;
         if (m_taken == buffer.size()) {
             // Small reads (the library reads lines a byte at a time) go through the buffer.
@@ -220,6 +227,7 @@ private:
 
     HttpServer::Connection& m_connection;
     const RequestLimits& m_limits;
+    const std::uint64_t m_end; // of the longest body this port takes
     std::chrono::seconds m_readTimeout;
     std::chrono::seconds m_writeTimeout;
     Clock::time_point m_started = Clock::now();
@@ -418,8 +426,8 @@ void HttpServer::watch()
 
 void HttpServer::serve(std::shared_ptr<Connection> connection)
 {
-    RequestStream stream(*connection, m_limits, std::chrono::seconds(read_timeout_sec_),
-        std::chrono::seconds(write_timeout_sec_));
+    RequestStream stream(*connection, m_limits, payload_max_length_,
+        std::chrono::seconds(read_timeout_sec_), std::chrono::seconds(write_timeout_sec_));
     const bool last = ++connection->served >= keep_alive_max_count_ || m_stopping;
     bool closed = false;
     const bool answered = process_request(stream, last, closed, nullptr);

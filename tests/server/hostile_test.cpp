@@ -284,6 +284,15 @@ TEST(Hostile, HeadsAndBodiesThatWouldGrowAreRefusedFromTheHead)
                     + std::to_string(inflating.size()) + "\r\n\r\n" + inflating;
             },
             415 },
+        { "chunked form of 32 MiB", false,
+            [&] {
+                const std::string chunk = "100000\r\n" + std::string(1 << 20, 'p') + "\r\n";
+                std::string body;
+                for (int i = 0; i < 32; ++i)
+                    body += chunk;
+                return login + "Transfer-Encoding: chunked\r\n\r\n" + body + "0\r\n\r\n";
+            },
+            400 },
         { "deflate on a page", false,
             [] {
                 return "GET / HTTP/1.1\r\nHost: a\r\nContent-Encoding: deflate\r\n"
