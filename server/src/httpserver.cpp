@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <optional>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -237,7 +238,7 @@ private:
 };
 
 // A short answer from the gate itself, for requests no worker will see; best effort, as the
-// connection closes right after.
+// connection only drains after it.
 void answerAndDrain(HttpServer::Connection& connection, int status, const char* reason)
 {
     const std::string text = "request refused\n";
@@ -256,25 +257,29 @@ void answerAndDrain(HttpServer::Connection& connection, int status, const char* 
 } // namespace
 
 HttpServer::HttpServer()
+    : m_epoll(::epoll_create1(EPOLL_CLOEXEC))
+    , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    new_task_queue = [] { return new HandOver; };
-}
-
-HttpServer::~HttpServer() = default;
-
-bool HttpServer::run()
-{
-    m_stopping = false;
-    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_epoll < 0 || m_wake < 0) {
-        logLine("cannot watch connections: " + std::string(std::strerror(errno)));
-        return false;
-    }
     epoll_event wake {};
     wake.events = EPOLLIN;
     wake.data.fd = m_wake;
-    ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &wake);
+    if (m_epoll < 0 || m_wake < 0 || ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &wake) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(m_epoll);
+        ::close(m_wake);
+        throw std::runtime_error("cannot watch connections: " + reason);
+    }
+    new_task_queue = [] { return new HandOver; };
+}
+
+HttpServer::~HttpServer()
+{
+    ::close(m_epoll);
+    ::close(m_wake);
+}
+
+bool HttpServer::run()
+{
     m_workers = std::make_unique<BoundedTaskQueue>(m_workerCount, m_limits.connections);
     m_gate = std::thread([this] { watch(); });
 
@@ -290,8 +295,6 @@ bool HttpServer::run()
     // Requests already with a worker are answered (and their connections closed).
     m_workers->shutdown();
     m_workers.reset();
-    ::close(m_epoll);
-    ::close(m_wake);
     return served;
 }
 

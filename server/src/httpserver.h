@@ -43,7 +43,8 @@ public:
     void setLimits(const RequestLimits& limits) { m_limits = limits; }
 
     // Accepts and serves until stop(), then closes waiting connections and lets running
-    // requests finish.
+    // requests finish. Instead of listen_after_bind(), which alone would hand connections
+    // to a gate that is not running.
     bool run();
 
     struct Connection;
@@ -56,8 +57,8 @@ private:
 
     RequestLimits m_limits;
     std::size_t m_workerCount = 1;
-    int m_epoll = -1;
-    int m_wake = -1;
+    const int m_epoll;
+    const int m_wake;
     std::atomic<bool> m_stopping = false;
     std::atomic<std::size_t> m_open = 0;
     std::mutex m_inboxMutex;
