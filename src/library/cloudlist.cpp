@@ -60,23 +60,32 @@ void CloudList::serverGetVideosComplete(const FormAnswer& answer)
             showBarePage();
             return;
         }
-        s.cloudVideoList = std::move(*list);
+        takeNewList(std::move(*list));
         if (s.cloudVideoList.videoIDlist == u"0") {
             clearBusy(c);
             buttonsOffPreviewPage(c);
             c.novideosaved2->show();
             return;
         }
-        m_browser.getThumbnails(s.cloudVideoList.vidsArray.at(s.currentThumb));
+        m_browser.getThumbnails(s.cloudVideoList.vidsArray.value(s.currentThumb));
         return;
     }
     if (result == u"REQUEST_INVALID") {
         const QStringList zero { QStringLiteral("0") };
-        s.cloudVideoList = { QStringLiteral("0"), zero, zero, zero, zero, zero, zero };
+        takeNewList({ QStringLiteral("0"), zero, zero, zero, zero, zero, zero });
         m_browser.getThumbnails(zero.first());
         return;
     }
     showBarePage();
+}
+
+void CloudList::takeNewList(CloudVideoList list)
+{
+    // The arrows of the list on show stay live while the request runs, so the index may
+    // have moved past the end of this one: a new list starts at its first entry.
+    m_x.s.cloudVideoList = std::move(list);
+    m_x.s.currentThumb = 0;
+    m_browser.forgetEntryOnShow();
 }
 
 void CloudList::onUnreadableAnswer()

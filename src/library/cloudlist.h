@@ -5,6 +5,7 @@
 #include <QObject>
 
 class FormAnswer;
+struct CloudVideoList;
 class ThumbnailBrowser;
 
 // The cloud button of the picker page: fetches the account's stored clips as the cloud
@@ -25,6 +26,7 @@ public:
 private:
     // An answer that names no usable list: the busy state goes, the page stays bare.
     void showBarePage();
+    void takeNewList(CloudVideoList list);
     void leftThePage();
     void onUnreadableAnswer();
 

@@ -28,9 +28,11 @@ CloudPlayback::~CloudPlayback() = default;
 
 void CloudPlayback::onPreviewClickStreaming()
 {
-    // The cloud role comes with the cloud button, before any entry is on show.
-    if (!m_browser.entryOnShow()) {
-        qCInfo(lcLibrary) << "play pressed with no cloud entry on show";
+    // The cloud role comes with the cloud button, before any entry is on show; an entry
+    // without a video id names no clip.
+    const auto& entry = m_browser.entryOnShow();
+    if (!entry || entry->movieId.isEmpty()) {
+        qCInfo(lcLibrary) << "play pressed with no cloud clip on show";
         return;
     }
     auto& c = m_x.c;
@@ -84,7 +86,9 @@ void CloudPlayback::connectPreviewStream22()
     m_player = std::make_unique<Player>();
     // The view may take its surface away (at exit, say); the player lets go of it then.
     connect(m_x.c.videoPreview2, &VideoSurface::videoSinkChanged, m_player.get(),
-        [this] { m_player->setVideoSink(m_x.c.videoPreview2->videoSink()); });
+        [player = m_player.get(), surface = m_x.c.videoPreview2] {
+            player->setVideoSink(surface->videoSink());
+        });
     connect(m_player.get(), &Player::streamNotFound, this, &CloudPlayback::onStreamNotFound);
     connect(m_player.get(), &Player::bufferFull, this, &CloudPlayback::onBufferFull);
     connect(m_player.get(), &Player::playStopped, this, &CloudPlayback::onPlayStopped);
@@ -169,6 +173,7 @@ void CloudPlayback::discardPlayer()
     if (!m_player)
         return;
     stopListening();
+    disconnect(m_x.c.videoPreview2, nullptr, m_player.get(), nullptr);
     m_player->close();
     // It may be reporting right now; it goes once that report has returned.
     m_player.release()->deleteLater();

@@ -55,9 +55,11 @@ void DeleteVideo::onBtnDeleteConfirm()
     for (auto* label : { c.usernameHolder, c.versionHolder })
         label->setOpacity(0);
 
-    // Only a cloud entry on show is deleted, never one a local clip's preview hides.
+    // Only a cloud entry on show is deleted, never one a local clip's preview hides, and
+    // never one without the ids that name it.
     const auto& entry = m_browser.entryOnShow();
-    if (!entry || c.btnPreview->handlerName() != u"onPreviewClickStreaming") {
+    if (!entry || c.btnPreview->handlerName() != u"onPreviewClickStreaming"
+        || entry->recordId.isEmpty() || entry->movieId.isEmpty()) {
         qCInfo(lcLibrary) << "delete pressed with no cloud entry on show";
         return;
     }

@@ -163,6 +163,57 @@ private slots:
         QVERIFY(c->btnMainRecord2->shown());
     }
 
+    void aShorterListAfterANextShowsItsFirstEntry()
+    {
+        Cloud m;
+        auto* c = m.c;
+        QVERIFY(m.openCloud(3));
+        // With a local clip the picker page leaves the arrows of the list on show live
+        // while the new list is on its way.
+        m.state()._videoIDNewest = QStringLiteral("file:///clip.mp4");
+        m.list = { 200, form(lists("n0")), {}, Reply::Mode::Hold };
+        c->topmenuView->tap();
+        c->btnSharecloud->tap();
+        QTRY_COMPARE(m.requestsTo("/getvids/").size(), 2);
+        QVERIFY(shownAndWired(c->buttonNext, QStringLiteral("onClickNextButton")));
+        c->buttonNext->tap();
+        c->buttonNext->tap();
+        m.app.server.releaseHeld();
+
+        QTRY_VERIFY(m.state().movieName == u"n0" && c->btnDelete->wired());
+        QTRY_VERIFY(m.app.network.findChildren<QNetworkReply*>().isEmpty());
+        QCOMPARE(m.state().currentThumb, 0);
+        QCOMPARE(m.state().movieName, QStringLiteral("n0"));
+        QVERIFY(hiddenAndUnwired(c->buttonNext) && hiddenAndUnwired(c->buttonPrev));
+        QCOMPARE(m.requestsTo("/videobank/videogreetings/thumbs/n0.jpg").size(), 1);
+        c->btnDelete->tap();
+        c->btn_areyousure_yes->tap();
+        QTRY_COMPARE(m.requestsTo("/deletevids/").size(), 1);
+        QCOMPARE(m.requestsTo("/deletevids/").first().formValue("recid"), QStringLiteral("n0"));
+        QCOMPARE(m.requestsTo("/deletevids/").first().formValue("videoid"), QStringLiteral("n0"));
+    }
+
+    void anEntryWithoutIdsIsNeitherPlayedNorDeleted()
+    {
+        Cloud m;
+        auto* c = m.c;
+        m.list = { 200, form(lists("")) };
+        c->topmenuView->tap();
+        c->btnSharecloud->tap();
+        QTRY_VERIFY(c->btnDelete->wired() && c->cdatesHolder());
+        QCOMPARE(m.state().cloudVideoList.size(), 1);
+        QVERIFY(shownAndWired(c->btnPreview, QStringLiteral("onPreviewClickStreaming")));
+
+        c->btnPreview->tap();
+        QVERIFY(!c->statusmsg_connectingtocloud->shown() && !c->btnStop->shown());
+        c->btnDelete->tap();
+        c->btn_areyousure_yes->tap();
+        QVERIFY(m.app.server.barrier());
+        QCOMPARE(m.app.network.madeTo("/deletevids/"), 0);
+        QVERIFY(m.requestsTo("/videobank/videogreetings/.777.flv").isEmpty());
+        QVERIFY(shownAndWired(c->btnDelete, QStringLiteral("onBtnDeleteClick")));
+    }
+
     void aKeyBeforeAnySendEndsTheAppAtTheListAnswer()
     {
         Cloud m;

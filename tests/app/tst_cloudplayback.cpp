@@ -162,6 +162,21 @@ private slots:
         QVERIFY(!c->btnDelete->wired() || page == u"topmenuView");
         QCOMPARE(c->btnPreview->handlerName() == u"onPreviewClickStreaming", false);
     }
+
+    void theSurfaceMayGoWhileALeftStreamWindsDown()
+    {
+        Cloud m(true);
+        QVERIFY(browsing(m, 4));
+        auto* c = m.c;
+        c->btnPreview->tap();
+        QTRY_COMPARE_WITH_TIMEOUT(m.screen->cloudPlayback().phase(), Phase::Loading, 15000);
+        c->topmenuRecord->tap();
+        // The view lets go of the surface (at exit, say) before the player it left is gone.
+        c->videoPreview2->setVideoSink(nullptr);
+        QVERIFY(m.app.server.barrier());
+        QVERIFY(!m.screen->cloudPlayback().streamOpen());
+        QVERIFY(!c->videoPreview2->shown());
+    }
 };
 
 QTEST_MAIN(TestCloudPlayback)
