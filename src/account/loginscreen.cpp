@@ -3,6 +3,7 @@
 #include "account/emailaddress.h"
 #include "account/formlayout.h"
 #include "account/formtexts.h"
+#include "controls/appstate.h"
 #include "controls/navigator.h"
 #include "platform/browser.h"
 #include "service/serviceclient.h"
@@ -10,7 +11,7 @@
 
 #include <QTimer>
 
-LoginScreen::LoginScreen(Navigator& navigator, AppState&, Store& store,
+LoginScreen::LoginScreen(Navigator& navigator, AppState& state, Store& store,
     const ServiceClient& service, Browser& browser, QObject* parent)
     : Screen(QStringLiteral("LoginScreen"), parent)
     , email_txt2(make<TextInput>(QStringLiteral("email_txt2")))
@@ -29,6 +30,7 @@ LoginScreen::LoginScreen(Navigator& navigator, AppState&, Store& store,
     , msg_loginUnreachable(make(QStringLiteral("msg_loginUnreachable")))
     , btn_loginOK(make(QStringLiteral("btn_loginOK")))
     , m_navigator(navigator)
+    , m_state(state)
     , m_service(service)
     , m_settings(std::make_unique<SettingsStore>(store))
     , m_popup(statusBg_login, preloader1, txt_logging_in,
@@ -109,7 +111,10 @@ void LoginScreen::serverFeedback2(const FormAnswer& answer)
 {
     handlerFunction();
     const auto result = answer.value(QStringLiteral("resultMsg"));
-    if (result == QStringLiteral("LOGIN_VALID") && !answer.text(QStringLiteral("uid")).isEmpty()) {
+    const QString uid = answer.text(QStringLiteral("uid"));
+    if (result == QStringLiteral("LOGIN_VALID") && !uid.isEmpty()) {
+        // A send on the MainScreen before its store read returns goes out under this id.
+        m_state.setThisSenderUID(uid);
         SettingsStore::Rows rows;
         for (const auto* key : { "uid", "username", "rectime", "viewerpage" }) {
             const auto name = QString::fromLatin1(key);

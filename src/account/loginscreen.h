@@ -70,6 +70,7 @@ private:
     void resetLoginFields2();
 
     Navigator& m_navigator;
+    AppState& m_state;
     const ServiceClient& m_service;
     std::unique_ptr<SettingsStore> m_settings;
     FormPopup m_popup;

@@ -118,7 +118,8 @@ private slots:
         QVERIFY(login->statusBg_login->shown());
         QVERIFY(!login->preloader1->shown());
         QVERIFY(login->btn_loginOK->shown() && login->btn_loginOK->enabled());
-        QTest::qWait(0);
+        QVERIFY(app.server.barrier());
+        QCOMPARE(app.network.madeTo("/login/"), 0);
         QVERIFY(app.server.requests().isEmpty());
 
         login->btn_loginOK->tap();
@@ -201,7 +202,8 @@ private slots:
             return;
         }
         QCOMPARE(shownMessages(signup), QStringList { message });
-        QTest::qWait(0);
+        QVERIFY(app.server.barrier());
+        QCOMPARE(app.network.madeTo("/signup2/"), 0);
         QVERIFY(app.server.requests().isEmpty());
     }
 
@@ -250,6 +252,12 @@ private slots:
         login->email_txt2->setText(QStringLiteral("ann@example.com"));
         login->passwd_txt2->setText(QStringLiteral("secret"));
         login->passwd_txt2->setFocused(true);
+        // The store read of the MainScreen comes later: the sender is known on entry.
+        QString senderOnEntry = QStringLiteral("<not entered>");
+        QObject::connect(&app.shell, &Shell::screenChanged, &app.shell, [&] {
+            if (app.screen<MainScreen>())
+                senderOnEntry = app.shell.state()->thisSenderUID();
+        });
         login->btn_loginLogin->tap();
         QVERIFY(login->preloader1->shown() && login->txt_logging_in->shown());
         QCOMPARE(login->txt_logging_in->text(), QStringLiteral("Logging in..."));
@@ -265,6 +273,7 @@ private slots:
             (Rows { { "uid", "4242" }, { "username", "Ann B" }, { "rectime", "60" },
                 { "viewerpage", "http://v.example/s/" }, { "email", "ann@example.com" } }));
         QTRY_COMPARE(app.shell.screenName(), QStringLiteral("MainScreen"));
+        QCOMPARE(senderOnEntry, QStringLiteral("4242"));
         QCOMPARE(app.server.requests().size(), 1);
     }
 
