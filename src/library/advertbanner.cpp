@@ -22,8 +22,15 @@ AdvertBanner::AdvertBanner(
 
 void AdvertBanner::getAdverts()
 {
+    // Answers and pictures arrive in any order; those of an earlier request are dropped,
+    // or a stale banner and its link would win.
+    const auto request = ++m_request;
     m_x.service.send({ QStringLiteral("/adverts/"), {}, this,
-        [this](const FormAnswer& answer) { serverAdsComplete(answer); }, {}, {} });
+        [this, request](const FormAnswer& answer) {
+            if (request == m_request)
+                serverAdsComplete(answer);
+        },
+        {}, {} });
 }
 
 void AdvertBanner::serverAdsComplete(const FormAnswer& answer)
@@ -55,7 +62,11 @@ void AdvertBanner::getAdBanner(int advertId, const QString& link)
     const QUrl url(m_x.service.addresses().serviceBaseUrl + QStringLiteral("/adverts/")
         + QString::number(advertId) + QStringLiteral(".png"));
     m_x.images.load({ url, this,
-        [this, link](const QImage& image) { onAdvertLoaderComplete(image, link); }, {}, {} });
+        [this, link, request = m_request](const QImage& image) {
+            if (request == m_request)
+                onAdvertLoaderComplete(image, link);
+        },
+        {}, {} });
 }
 
 void AdvertBanner::onAdvertLoaderComplete(const QImage& image, const QString& link)

@@ -33,4 +33,5 @@ private:
     QRandomGenerator& m_random;
     // The link that came with the picture on screen, not the last one chosen.
     QString m_bannerLink;
+    quint64 m_request = 0; // the adverts request whose answer and picture may place a banner
 };

@@ -182,6 +182,47 @@ private slots:
         QVERIFY(!c->advertHolder());
     }
 
+    void onlyTheLatestRequestPlacesABanner_data()
+    {
+        QTest::addColumn<bool>("pictureLate");
+        QTest::newRow("the earlier answer comes last") << false;
+        QTest::newRow("the earlier picture comes last") << true;
+    }
+
+    void onlyTheLatestRequestPlacesABanner()
+    {
+        QFETCH(bool, pictureLate);
+        Cloud m;
+        auto* c = m.c;
+        m.banner(1, Qt::red);
+        m.banner(2, Qt::green);
+        const auto first = adverts("1", "http://ads.example/one");
+        if (pictureLate) {
+            m.adverts = { 200, first };
+            m.replies.insert("/adverts/1.png",
+                { 200, {}, {}, Reply::Mode::Hold, QDir(m.media.path()).filePath("adverts/1.png") });
+        } else {
+            m.adverts = { 200, first, {}, Reply::Mode::Hold };
+        }
+        QVERIFY(m.openCloud(3));
+        c->buttonNext->tap();
+        QTRY_COMPARE(m.requestsTo(pictureLate ? "/adverts/1.png" : "/adverts/").size(), 1);
+        m.adverts = { 200, adverts("2", "http://ads.example/two") };
+        c->buttonNext->tap();
+        QTRY_VERIFY(c->advertHolder());
+        m.app.server.releaseHeld();
+        QTRY_VERIFY(m.app.network.findChildren<QNetworkReply*>().isEmpty());
+        QVERIFY(m.app.server.barrier());
+        QCOMPARE(m.requestsTo("/adverts/1.png").size(), pictureLate ? 1 : 0);
+
+        auto* banner = qobject_cast<ImageHolder*>(c->advertHolder());
+        QVERIFY(banner);
+        const QColor shown = banner->image().pixelColor(10, 10);
+        QVERIFY2(shown.green() > 200 && shown.red() < 60, qPrintable(shown.name()));
+        banner->tap();
+        QCOMPARE(m.app.browser.opened, QList<QUrl>({ QUrl("http://ads.example/two") }));
+    }
+
     void aSendLeavesTheBannerWithoutItsTap()
     {
         Cloud m;
