@@ -4,6 +4,7 @@
 #include "service/serviceclient.h"
 #include "support/appwarnings.h"
 #include "support/loopbackserver.h"
+#include "support/recordingnetwork.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -158,8 +159,10 @@ private slots:
     {
         allowAppWarnings(QRegularExpression(QStringLiteral("^request not sent: cannot build")));
         auto addresses = addressesFor(QStringLiteral("not a url at all"));
+        const auto madeBefore = m_network.made().size();
         send(ServiceClient(m_network, addresses), QStringLiteral("/chk2/"), {});
-        QTest::qWait(0);
+        QVERIFY(m_server->barrier());
+        QCOMPARE(m_network.made().size(), madeBefore);
         QVERIFY(!m_outcome.done());
     }
 
@@ -279,7 +282,7 @@ private:
                 {}, [this] { m_outcome.failed = true; } });
     }
 
-    QNetworkAccessManager m_network;
+    RecordingNetwork m_network;
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<LoopbackServer> m_server;
     Outcome m_outcome;

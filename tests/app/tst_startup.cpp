@@ -152,10 +152,12 @@ private slots:
         AppFixture app;
         app.shell.start();
         QTRY_VERIFY(app.screen<HomeScreen>()->btn_homeLogin->shown());
+        QSignalSpy changes(&app.shell, &Shell::screenChanged);
         app.screen<HomeScreen>()->btn_homeLogin->tap();
         app.screen<HomeScreen>()->btn_homeSignup->tap();
         QTRY_COMPARE(app.shell.screenName(), QStringLiteral("LoginScreen"));
-        QTest::qWait(0);
+        QVERIFY(app.server.barrier());
+        QCOMPARE(changes.size(), 1);
         QCOMPARE(app.shell.screenName(), QStringLiteral("LoginScreen"));
     }
 
@@ -167,9 +169,12 @@ private slots:
         app.shell.start();
         app.shell.goTo(ScreenId::Login); // before the store has answered the HomeScreen
         QTRY_COMPARE(app.shell.screenName(), QStringLiteral("LoginScreen"));
+        QSignalSpy changes(&app.shell, &Shell::screenChanged);
         app.settingsOnDisk(); // the HomeScreen's reads have come back by now
-        QTest::qWait(0);
+        QVERIFY(app.server.barrier());
         QCOMPARE(app.shell.screenName(), QStringLiteral("LoginScreen"));
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(app.network.madeTo("/chk2/"), 0);
         QVERIFY(app.server.requests().isEmpty());
     }
 

@@ -172,7 +172,9 @@ private slots:
         QCOMPARE(settingsIn(m_store->filePath()),
             (QList<std::pair<QString, QString>> {
                 { QStringLiteral("somethingElse"), QStringLiteral("kept") } }));
-        QCOMPARE(findRecords(records, QStringLiteral("file:///v.mp4")).size(), 1);
+        const auto found = findRecords(records, QStringLiteral("file:///v.mp4"));
+        QVERIFY(found);
+        QCOMPARE(found->size(), 1);
     }
 
     void deleteAccountKeysReportsItsEndWhenItFails_data()
@@ -207,11 +209,23 @@ private slots:
         records.insertVideoRecord(
             QStringLiteral("newer333"), QStringLiteral("file:///a.mp4"), QStringLiteral("1"));
         const auto found = findRecords(records, QStringLiteral("file:///a.mp4"));
-        QCOMPARE(found.size(), 2);
-        QCOMPARE(found[0].videoid, QStringLiteral("older111"));
-        QCOMPARE(found[1].videoid, QStringLiteral("newer333"));
-        QCOMPARE(found[0].uploaded, QStringLiteral("1"));
-        QVERIFY(findRecords(records, QStringLiteral("file:///none.mp4")).isEmpty());
+        QVERIFY(found);
+        QCOMPARE(found->size(), 2);
+        QCOMPARE(found->at(0).videoid, QStringLiteral("older111"));
+        QCOMPARE(found->at(1).videoid, QStringLiteral("newer333"));
+        QCOMPARE(found->at(0).uploaded, QStringLiteral("1"));
+        const auto none = findRecords(records, QStringLiteral("file:///none.mp4"));
+        QVERIFY(none);
+        QVERIFY(none->isEmpty());
+    }
+
+    void aFailedRecordReadDeliversNothing()
+    {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^statement failed")));
+        QVERIFY(open());
+        QVERIFY(sqlExec(m_store->filePath(), QStringLiteral("DROP TABLE myvideos")));
+        VideoRecords records(*m_store);
+        QVERIFY(!findRecords(records, QStringLiteral("file:///a.mp4")));
     }
 
     void openFailsWhereNoFolderCanBe()
@@ -269,13 +283,18 @@ private:
         return *value;
     }
 
-    QList<VideoRecord> findRecords(VideoRecords& records, const QString& filename)
+    // Nothing when the read delivered nothing: a statement queued behind it has answered,
+    // so the read has had its turn.
+    std::optional<QList<VideoRecord>> findRecords(VideoRecords& records, const QString& filename)
     {
         std::optional<QList<VideoRecord>> found;
+        bool after = false;
         records.findByFilename(filename, this, [&](const auto& r) { found = r; });
-        if (!QTest::qWaitFor([&] { return found.has_value(); }, 5000))
-            return {};
-        return *found;
+        m_store->exec(
+            QStringLiteral("SELECT 1"), {}, this, [&](const StoreResult&) { after = true; });
+        if (!QTest::qWaitFor([&] { return after; }, 5000))
+            return std::nullopt;
+        return found;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
