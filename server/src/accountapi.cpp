@@ -29,10 +29,6 @@ std::size_t hashWaiting(int requestThreads)
 void sendBusy(httplib::Response& res)
 {
     res.set_header("Retry-After", "1");
-    // Asks the client to drop its connection (the library itself keeps it open), so a flood
-    // that obeys takes turns with everyone else's connections instead of each holding a
-    // request thread for its next tries.
-    res.set_header("Connection", "close");
     sendText(res, 503, "busy, try again in a moment");
 }
 
