@@ -8,12 +8,25 @@ Item {
 
     objectName: "LoginScreen"
 
+    // Keys no field or button took: Enter and Escape close an open popup as its OK does;
+    // Enter in the last field does what a tap on the form's button does.
+    Keys.onPressed: (event) => {
+        const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+        if ((enter || event.key === Qt.Key_Escape) && root.screen.btn_loginOK.shown)
+            root.screen.btn_loginOK.tap()
+        else if (enter && root.screen.passwd_txt2.focused)
+            root.screen.btn_loginLogin.tap()
+        else
+            return
+        event.accepted = true
+    }
+
     FormBackdrop {
         title: "Log in"
         titleName: "txt_loginTitle"
     }
 
-    PTextInput { control: root.screen.email_txt2; label: "Email:" }
+    PTextInput { control: root.screen.email_txt2; label: "Email:"; first: true }
     PTextInput { control: root.screen.passwd_txt2; label: "Password:" }
     PButton { control: root.screen.btn_loginLogin }
     PRichText { control: root.screen.htm_forgotPasswd }
@@ -26,7 +39,7 @@ Item {
     PopupMessage { control: root.screen.msg_LoginError3 }
     PopupMessage { control: root.screen.msg_LoginError4 }
     PopupMessage { control: root.screen.msg_loginUnreachable }
-    PopupButton { control: root.screen.btn_loginOK; appState: root.appState }
+    PopupButton { control: root.screen.btn_loginOK; appState: root.appState; ok: true }
 
     BackButton { control: root.screen.btn_loginBack }
 }

@@ -28,10 +28,12 @@ Window {
         scale: Math.min(window.width / width, window.height / height)
         clip: true
 
+        // Holds the keyboard focus for its screen, so a form's first field gets it.
         Loader {
             id: screenLoader
             objectName: "screenLoader"
             anchors.fill: parent
+            focus: true
         }
 
         // The camera application comes up over every screen.

@@ -137,7 +137,7 @@ Item {
     // Popups: the offline notice and the delete confirmation.
     PPopupBackground { control: root.c.statusBg_main }
     PopupMessage { control: root.c.statusmsg_offline }
-    PopupButton { control: root.c.btn_ok_offline2; appState: root.appState }
+    PopupButton { control: root.c.btn_ok_offline2; appState: root.appState; ok: true }
     PopupMessage { control: root.c.statusmsg_areyousure }
     PopupButton { control: root.c.btn_areyousure_yes; appState: root.appState; width: 170 }
     PopupButton { control: root.c.btn_areyousure_no; appState: root.appState; width: 170 }

@@ -29,6 +29,15 @@ Item {
     Accessible.description: control.text
     Accessible.onPressAction: control.tap()
 
+    // A wired button is on the Tab chain; Enter or Space on it does what a tap does.
+    activeFocusOnTab: control.wired
+    Keys.onPressed: (event) => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+            return
+        event.accepted = true
+        root.control.tap()
+    }
+
     Image {
         anchors.fill: parent
         source: root.art
@@ -52,6 +61,17 @@ Item {
         font.pixelSize: 26
         font.bold: true
         Accessible.ignored: true
+    }
+
+    // The keyboard focus: a ring around the button.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -5
+        radius: 10
+        color: "transparent"
+        border.color: "#ffb061"
+        border.width: 3
+        visible: root.activeFocus
     }
 
     // An unwired button lets taps through to what lies under it, as a page indicator

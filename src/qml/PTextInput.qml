@@ -1,25 +1,22 @@
 import QtQuick
 
 // A labelled single-line input bound to its TextInput control. Typed text and focus
-// go back to the control; a masked control shows dots.
+// go back to the control; a masked control shows dots. The TextInput, which takes the
+// focus, is the named item a screen reader follows.
 Item {
     id: root
 
     required property QtObject control
     property string label
+    // The field that has the focus when its form opens.
+    property bool first: false
 
-    objectName: control.objectName
     x: control.x
     y: control.y
     width: 400
     height: 98
     visible: control.shown
     enabled: control.enabled
-
-    Accessible.role: Accessible.EditableText
-    Accessible.name: objectName
-    Accessible.description: control.masked ? label : label + " " + control.text
-    Accessible.onPressAction: field.forceActiveFocus()
 
     Text {
         text: root.label
@@ -53,7 +50,14 @@ Item {
         maximumLength: 254
         inputMethodHints: root.control.masked ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                                               : Qt.ImhEmailCharactersOnly
-        Accessible.ignored: true
+        objectName: root.control.objectName
+        focus: root.first
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: objectName
+        Accessible.description: root.control.masked ? root.label : root.label + " " + root.control.text
+        Accessible.editable: true
+        Accessible.onPressAction: field.forceActiveFocus()
         onTextEdited: root.control.text = text
         onActiveFocusChanged: root.control.focused = activeFocus
     }

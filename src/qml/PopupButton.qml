@@ -6,6 +6,8 @@ PButton {
     id: root
 
     property QtObject appState
+    // An OK button takes the keyboard focus when its popup comes up, so Enter closes it.
+    property bool ok: false
 
     highlightPair: false
     width: 200
@@ -15,4 +17,7 @@ PButton {
     label.font.bold: false
     label.color: appState ? appState.loginBtnOKFormat.color : "white"
     label.renderType: appState && appState.loginBtnOKFormat.smooth ? Text.QtRendering : Text.NativeRendering
+
+    onVisibleChanged: if (ok && visible) forceActiveFocus()
+    Keys.onEscapePressed: if (ok) control.tap()
 }

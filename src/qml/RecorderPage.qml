@@ -30,7 +30,12 @@ Item {
     }
 
     onCameraAppChanged: handOverPreview()
-    Component.onCompleted: handOverPreview()
+    Component.onCompleted: {
+        handOverPreview()
+        // The page takes the keyboard while it is up; Escape cancels, as Cancel does.
+        forceActiveFocus()
+    }
+    Keys.onEscapePressed: if (cameraApp) cameraApp.cancel()
     Component.onDestruction: {
         if (cameraApp && cameraApp.previewSink === preview.videoSink)
             cameraApp.previewSink = null

@@ -17,6 +17,10 @@ Item {
     Accessible.name: objectName
     Accessible.description: sheet ? sheet.title : ""
 
+    // The sheet takes the keyboard while it is up; Escape closes it.
+    Component.onCompleted: forceActiveFocus()
+    Keys.onEscapePressed: root.sheet.close()
+
     component SheetText: Text {
         width: 420
         x: 30

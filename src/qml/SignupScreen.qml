@@ -8,12 +8,25 @@ Item {
 
     objectName: "SignupScreen"
 
+    // Keys no field or button took: Enter and Escape close an open popup as its OK does;
+    // Enter in the last field does what a tap on the form's button does.
+    Keys.onPressed: (event) => {
+        const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+        if ((enter || event.key === Qt.Key_Escape) && root.screen.btn_signupOK.shown)
+            root.screen.btn_signupOK.tap()
+        else if (enter && root.screen.passwd_txt.focused)
+            root.screen.btn_signupSignup.tap()
+        else
+            return
+        event.accepted = true
+    }
+
     FormBackdrop {
         title: "Sign up"
         titleName: "txt_signupTitle"
     }
 
-    PTextInput { control: root.screen.email_txt; label: "Email:" }
+    PTextInput { control: root.screen.email_txt; label: "Email:"; first: true }
     PTextInput { control: root.screen.username_txt; label: "Username:" }
     PTextInput { control: root.screen.passwd_txt; label: "Password:" }
     PButton { control: root.screen.btn_signupSignup }
@@ -29,7 +42,7 @@ Item {
     PopupMessage { control: root.screen.msg_signupError3 }
     PopupMessage { control: root.screen.msg_signupError4a }
     PopupMessage { control: root.screen.msg_signupUnreachable }
-    PopupButton { control: root.screen.btn_signupOK; appState: root.appState }
+    PopupButton { control: root.screen.btn_signupOK; appState: root.appState; ok: true }
 
     BackButton { control: root.screen.btn_SignupBack }
 }

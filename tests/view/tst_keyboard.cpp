@@ -1,0 +1,238 @@
+// The forms, popups, share sheet and recorder used with the keyboard alone, and the
+// focus as the accessibility interface reports it: real key and mouse events go to the
+// window at items found by their object names.
+
+#include "viewwindow.h"
+
+#include <QAccessible>
+#include <QTest>
+
+namespace {
+
+const QHash<QByteArray, QByteArray> Refusing = {
+    { "/login/", "resultMsg=LOGIN_INVALID" },
+    { "/signup2/", "resultMsg=ACCT_EXISTS" },
+};
+
+QAccessibleInterface* accessibleOf(QQuickItem* item)
+{
+    return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+}
+
+} // namespace
+
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_w = std::make_unique<ViewWindow>();
+        m_w->answer(Refusing);
+        QVERIFY(m_w->open());
+        QTRY_VERIFY(m_w->item(QStringLiteral("btn_homeLogin")));
+    }
+
+    void cleanup() { m_w.reset(); }
+
+    // The first field has the focus when a form opens; Tab walks the fields and buttons
+    // top to bottom and round again, Shift+Tab walks back.
+    void tabOrder_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("log-in") << "btn_homeLogin"
+                                << QStringList { "email_txt2", "passwd_txt2", "btn_loginLogin",
+                                       "btn_loginBack", "email_txt2" };
+        QTest::newRow("sign-up") << "btn_homeSignup"
+                                 << QStringList { "email_txt", "username_txt", "passwd_txt",
+                                        "btn_signupSignup", "btn_SignupBack", "email_txt" };
+    }
+
+    void tabOrder()
+    {
+        QFETCH(QString, open);
+        QFETCH(QStringList, order);
+        m_w->click(open);
+        QTRY_VERIFY(m_w->item(order.first()));
+        QTRY_VERIFY2(m_w->focused(order.first()), "the first field has no focus");
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            m_w->key(Qt::Key_Tab);
+            QTRY_VERIFY2(m_w->focused(order[i]), qPrintable(order[i]));
+            QVERIFY(accessibleOf(m_w->item(order[i]))->state().focused);
+        }
+        for (qsizetype i = order.size() - 2; i >= 0; --i) {
+            m_w->key(Qt::Key_Backtab, Qt::ShiftModifier);
+            QTRY_VERIFY2(m_w->focused(order[i]), qPrintable(order[i]));
+        }
+    }
+
+    // Enter in the last field, or on a focused button, does what its tap does; Enter and
+    // Escape close the popup as its OK does, wherever the focus is.
+    void enterAndEscape_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QStringList>("typed"); // one text per field, Tab between them
+        QTest::addColumn<int>("tabs"); // Tabs after the last field before Enter
+        QTest::addColumn<int>("close"); // the key that closes the popup
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("ok");
+        QTest::newRow("log-in, Enter in the password field, Enter on OK")
+            << "btn_homeLogin" << QStringList { "ann@example", "x" } << 0 << int(Qt::Key_Return)
+            << "msg_LoginError1"
+            << "btn_loginOK";
+        QTest::newRow("log-in, Enter on Log in, Escape")
+            << "btn_homeLogin" << QStringList { "", "" } << 1 << int(Qt::Key_Escape)
+            << "msg_LoginError4"
+            << "btn_loginOK";
+        QTest::newRow("log-in refused, keypad Enter")
+            << "btn_homeLogin" << QStringList { "ann@example.com", "x" } << 0 << int(Qt::Key_Enter)
+            << "msg_LoginError3"
+            << "btn_loginOK";
+        QTest::newRow("sign-up, Enter in the password field, Escape")
+            << "btn_homeSignup" << QStringList { "ann@example.com", "ann", "abc" } << 0
+            << int(Qt::Key_Escape) << "msg_signupError3"
+            << "btn_signupOK";
+        QTest::newRow("sign-up, Enter on Sign up, Enter")
+            << "btn_homeSignup" << QStringList { "ann@example.com", "", "" } << 1
+            << int(Qt::Key_Return) << "msg_signupError2a"
+            << "btn_signupOK";
+        QTest::newRow("sign-up refused, Escape")
+            << "btn_homeSignup" << QStringList { "ann@example.com", "ann", "abcd" } << 0
+            << int(Qt::Key_Escape) << "msg_signupError4a"
+            << "btn_signupOK";
+    }
+
+    void enterAndEscape()
+    {
+        QFETCH(QString, open);
+        QFETCH(QStringList, typed);
+        QFETCH(int, tabs);
+        QFETCH(int, close);
+        QFETCH(QString, message);
+        QFETCH(QString, ok);
+        m_w->click(open);
+        QTRY_VERIFY(m_w->item(ok.startsWith(u"btn_login") ? QStringLiteral("email_txt2")
+                                                          : QStringLiteral("email_txt")));
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            if (i > 0)
+                m_w->key(Qt::Key_Tab);
+            m_w->type(typed[i]);
+        }
+        for (int i = 0; i < tabs; ++i)
+            m_w->key(Qt::Key_Tab);
+        m_w->key(Qt::Key_Return);
+        QTRY_VERIFY(m_w->item(message));
+        QTRY_VERIFY(m_w->item(ok));
+        m_w->key(Qt::Key(close));
+        QTRY_VERIFY(!m_w->item(ok));
+        QVERIFY(!m_w->item(message));
+        QCOMPARE(m_w->shell.screenName(),
+            open == u"btn_homeLogin" ? QStringLiteral("LoginScreen")
+                                     : QStringLiteral("SignupScreen"));
+    }
+
+    // Enter on a focused Back button goes back, as its tap does.
+    void enterOnBack()
+    {
+        m_w->click(QStringLiteral("btn_homeLogin"));
+        QTRY_VERIFY(m_w->focused(QStringLiteral("email_txt2")));
+        m_w->key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(m_w->focused(QStringLiteral("btn_loginBack")));
+        m_w->key(Qt::Key_Return);
+        QTRY_COMPARE(m_w->shell.screenName(), QStringLiteral("HomeScreen"));
+    }
+
+    // Escape closes the share sheet; on the recorder page it cancels the take.
+    void escapeOnOverlays_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::newRow("share sheet") << "shareSheet";
+        QTest::newRow("recorder") << "recorderPage";
+    }
+
+    void escapeOnOverlays()
+    {
+        QFETCH(QString, overlay);
+        m_w->shell.goTo(ScreenId::Main);
+        QTRY_VERIFY(m_w->item(QStringLiteral("btnMainRecord2")));
+        if (overlay == u"shareSheet") {
+            m_w->shareSheet.share(QStringLiteral("New video msg from ann"),
+                QStringLiteral("http://127.0.0.1/s/?v=k3x9a0qz"), QStringLiteral("Share on:"));
+        } else {
+            m_w->click(QStringLiteral("btnMainRecord2"));
+            QTRY_VERIFY(m_w->item(QStringLiteral("btn_recorderRecord")));
+        }
+        QTRY_VERIFY(m_w->item(overlay));
+        m_w->key(Qt::Key_Escape);
+        QTRY_VERIFY(!m_w->item(overlay));
+        QVERIFY(!m_w->shareSheet.shown());
+        QVERIFY(!m_w->cameraApp.isActive());
+    }
+
+    // A click into a field: the field is the focused accessible item, with the field's
+    // name, role and label; the masked one has the password role and keeps its text off.
+    void focusOverTheAccessibilityInterface_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("masked");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("email") << "email_txt2" << false << "Email:";
+        QTest::newRow("password") << "passwd_txt2" << true << "Password:";
+    }
+
+    void focusOverTheAccessibilityInterface()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, masked);
+        QFETCH(QString, label);
+        m_w->click(QStringLiteral("btn_homeLogin"));
+        QTRY_VERIFY(m_w->item(field));
+        m_w->click(QStringLiteral("passwd_txt2") == field ? QStringLiteral("email_txt2")
+                                                          : QStringLiteral("passwd_txt2"));
+        m_w->click(field);
+        m_w->type(QStringLiteral("s3cr3t"));
+        QTRY_VERIFY(m_w->focused(field));
+        auto* accessible = accessibleOf(m_w->item(field));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), field);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().focused);
+        QVERIFY(accessible->state().editable);
+        QCOMPARE(bool(accessible->state().passwordEdit), masked);
+        QVERIFY(accessible->text(QAccessible::Description).startsWith(label));
+        QVERIFY(!accessible->text(QAccessible::Name).contains(u"s3cr3t"));
+        QCOMPARE(accessible->text(QAccessible::Description).contains(u"s3cr3t"), !masked);
+        const auto* text = accessible->textInterface();
+        const bool exposed = (text && text->text(0, text->characterCount()).contains(u"s3cr3t"))
+            || accessible->text(QAccessible::Value).contains(u"s3cr3t");
+        QEXPECT_FAIL("password", "Qt 6.4's TextInput hands a masked field's text out", Continue);
+        QCOMPARE(exposed, !masked);
+    }
+
+    // Each link of a form's rich text is an item of its own whose press opens it.
+    void linksArePressable()
+    {
+        m_w->click(QStringLiteral("btn_homeLogin"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("htm_forgotPasswd")));
+        const QStringList texts = { "Forgot your Password?", "Terms of Use", "Privacy Policy" };
+        for (int i = 0; i < texts.size(); ++i) {
+            const auto name = QStringLiteral("htm_forgotPasswd_link%1").arg(i);
+            auto* accessible = accessibleOf(m_w->item(name));
+            QVERIFY2(accessible, qPrintable(name));
+            QCOMPARE(accessible->role(), QAccessible::Link);
+            QCOMPARE(accessible->text(QAccessible::Description), texts[i]);
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_COMPARE(m_w->browser.opened.size(), i + 1);
+        }
+        QVERIFY(m_w->browser.opened.first().toString().endsWith(u"/?p=4"));
+        QVERIFY(m_w->browser.opened.last().toString().endsWith(u"/?p=3"));
+    }
+
+private:
+    std::unique_ptr<ViewWindow> m_w;
+};
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
