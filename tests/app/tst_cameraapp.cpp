@@ -1,5 +1,6 @@
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
+#include "support/appwarnings.h"
 #include "support/fakeplatform.h"
 
 #include <QDir>
@@ -79,6 +80,7 @@ class TestCameraApp : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { failOnAppWarnings(); }
     void testCardTakeIsARealClip();
     void takeEndsItselfAtTheCap();
     void cancel_data();
@@ -259,6 +261,7 @@ void TestCameraApp::failures_data()
 
 void TestCameraApp::failures()
 {
+    allowAppWarnings(QRegularExpression(QStringLiteral("^take failed: ")));
     QFETCH(QString, program);
     QFETCH(bool, documents);
     QFETCH(QString, reasonHas);
