@@ -12,18 +12,18 @@
 namespace pelumo {
 namespace {
 
-// Two hashes at a time bound their memory at 128 MiB and leave cores for other requests.
-std::size_t hashThreads()
-{
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 2);
-}
-
 // The hashes waiting or running hold at most half of the request threads, so the other
 // endpoints always find one free.
-std::size_t hashWaiting(int requestThreads)
+std::size_t hashCapacity(int requestThreads)
 {
-    const auto half = static_cast<std::size_t>(std::max(requestThreads / 2, 1));
-    return half > hashThreads() ? half - hashThreads() : 0;
+    return static_cast<std::size_t>(std::max(requestThreads / 2, 1));
+}
+
+// Two hashes at a time bound their memory at 128 MiB and leave cores for other requests.
+std::size_t hashThreads(int requestThreads)
+{
+    return std::min(std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 2),
+        hashCapacity(requestThreads));
 }
 
 void sendBusy(httplib::Response& res)
@@ -48,7 +48,8 @@ AccountApi::AccountApi(AccountStore& accounts, const Links& links, int rectime, 
     : m_accounts(accounts)
     , m_links(links)
     , m_rectime(std::to_string(rectime))
-    , m_hashing(hashThreads(), hashWaiting(requestThreads))
+    , m_hashing(
+          hashThreads(requestThreads), hashCapacity(requestThreads) - hashThreads(requestThreads))
 { }
 
 void AccountApi::check(const httplib::Request& req, httplib::Response& res)
