@@ -58,16 +58,17 @@ Window {
         // was not under the pointer at that last press (a screen, page or popup came up
         // in between), does not act: the second click of a double click never lands on
         // what the first one opened.
-        MouseArea {
+        // No MouseArea here: one would take the cursor shape from every item below.
+        Item {
             id: tapGuard
             objectName: "tapGuard"
             anchors.fill: parent
             z: 1000
-            Accessible.ignored: true
 
             property var lastItem: null
             property point lastPoint
-            property double lastTime: 0
+            property double lastTime: -1e9
+            property bool trapped: false
 
             // The deepest shown item under a point of the design, this guard left out.
             function itemAt(x, y) {
@@ -89,17 +90,34 @@ Window {
                 }
             }
 
-            onPressed: (mouse) => {
-                const now = Date.now()
-                const item = itemAt(mouse.x, mouse.y)
-                const near = Math.abs(mouse.x - lastPoint.x) <= Qt.styleHints.mouseDoubleClickDistance
-                    && Math.abs(mouse.y - lastPoint.y) <= Qt.styleHints.mouseDoubleClickDistance
-                const trapped = now - lastTime < Qt.styleHints.mouseDoubleClickInterval
+            // Times come from the events: the window system's clock, which its own
+            // double clicks are made on.
+            function notePress(position, time) {
+                const item = itemAt(position.x, position.y)
+                const near = Math.abs(position.x - lastPoint.x) <= Qt.styleHints.mouseDoubleClickDistance
+                    && Math.abs(position.y - lastPoint.y) <= Qt.styleHints.mouseDoubleClickDistance
+                trapped = time - lastTime < Qt.styleHints.mouseDoubleClickInterval
                     && near && item !== lastItem
                 lastItem = item
-                lastPoint = Qt.point(mouse.x, mouse.y)
-                lastTime = trapped ? 0 : now
-                mouse.accepted = trapped
+                lastPoint = position
+                lastTime = trapped ? -1e9 : time
+            }
+
+            TapHandler {
+                enabled: tapGuard.trapped
+                gesturePolicy: TapHandler.WithinBounds
+                grabPermissions: PointerHandler.CanTakeOverFromAnything
+                onPressedChanged: if (!pressed) tapGuard.trapped = false
+                onCanceled: tapGuard.trapped = false
+            }
+            // Sees every press first and lets it go on to the items below, except a trapped
+            // one, which the TapHandler before it (an item offers a press to its last
+            // handler first) then takes for itself and drops.
+            PointHandler {
+                onGrabChanged: (transition, point) => {
+                    if (transition === PointerDevice.GrabPassive)
+                        tapGuard.notePress(point.position, point.timestamp)
+                }
             }
         }
     }

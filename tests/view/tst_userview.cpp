@@ -270,11 +270,15 @@ private:
         const QString name = QString::fromLatin1(button);
         const QString screen = QString::fromLatin1(nextScreen);
         QTRY_VERIFY(visible(name));
-        doubleClickAcross(centreOf(name), [&] { return item(screen) != nullptr; });
+        const QPoint at = centreOf(name);
+        doubleClickAcross(at, [&] { return item(screen) != nullptr; });
         QTest::qWait(50);
         QCOMPARE(m_shell->screenName(), screen);
         QVERIFY2(m_browser.opened.isEmpty(),
             qPrintable(m_browser.opened.value(0).toString() + " was opened"));
+        // A click there after the double-click interval follows the link under it.
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(m_browser.opened.size(), 1);
     }
 
     void doubleClickOnRecord()
@@ -391,6 +395,8 @@ private:
         QTest::mouseMove(m_window, centreOf(QStringLiteral("btn_loginOK")));
         QTest::qWait(200);
         QCOMPARE(ok->scale(), 1.0);
+        // It still shows the pointing hand: nothing over the page takes the cursor.
+        QTRY_COMPARE(m_window->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(!qobject_cast<LoginScreen*>(m_shell->screen())->btn_loginOK->highlighted());
     }
 
