@@ -48,6 +48,23 @@ struct HttpServer::Connection
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    enum class Readiness { Waiting, Ready, TooLarge };
+
+    // Whether the buffer holds a request a worker can take: its whole head, and its body
+    // too when that is short.
+    Readiness readiness(const RequestLimits& limits)
+    {
+        head = scanHead(buffer, limits.head);
+        if (head.state == RequestHead::State::TooLarge)
+            return Readiness::TooLarge;
+        const std::uint64_t body = head.contentLength.value_or(0);
+        const bool streamed = head.chunked || head.expectContinue || body > limits.bufferedBody;
+        return head.state == RequestHead::State::Complete
+                && (streamed || buffer.size() >= head.headBytes + body)
+            ? Readiness::Ready
+            : Readiness::Waiting;
+    }
+
     void startWaiting()
     {
         waitingSince = Clock::now();
@@ -317,6 +334,9 @@ void HttpServer::giveBack(std::shared_ptr<Connection> connection)
             return;
         connection->startWaiting();
         m_inbox.push_back(std::move(connection));
+        // The gate takes the whole inbox at each wake; one wake per batch is enough.
+        if (m_inbox.size() > 1)
+            return;
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto woken = ::write(m_wake, &one, sizeof one);
@@ -330,17 +350,14 @@ void HttpServer::watch()
     // Hands the connection on, refuses it, or leaves it waiting; false once it left the gate
     // (and, when `watched`, the epoll set).
     const auto decide = [this](const std::shared_ptr<Connection>& connection, bool watched) {
-        auto& head = connection->head;
-        head = scanHead(connection->buffer, m_limits.head);
-        const std::uint64_t body = head.contentLength.value_or(0);
-        const bool streamed = head.chunked || head.expectContinue || body > m_limits.bufferedBody;
-        if (head.state == RequestHead::State::Partial
-            || (head.state == RequestHead::State::Complete && !streamed
-                && connection->buffer.size() < head.headBytes + body))
+        switch (connection->readiness(m_limits)) {
+        case Connection::Readiness::Waiting:
             return true;
-        if (head.state == RequestHead::State::TooLarge) {
+        case Connection::Readiness::TooLarge:
             answerAndDrain(*connection, 431, "Request Header Fields Too Large");
             return true;
+        case Connection::Readiness::Ready:
+            break;
         }
         if (watched)
             ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, connection->fd, nullptr);
@@ -429,25 +446,49 @@ void HttpServer::watch()
 
 void HttpServer::serve(std::shared_ptr<Connection> connection)
 {
-    RequestStream stream(*connection, m_limits, payload_max_length_,
-        std::chrono::seconds(read_timeout_sec_), std::chrono::seconds(write_timeout_sec_));
-    const bool last = ++connection->served >= keep_alive_max_count_ || m_stopping;
-    bool closed = false;
-    const bool answered = process_request(stream, last, closed, nullptr);
-    const auto& head = connection->head;
-    // A body the route left unread (refused from its header) or of unknown length cannot be
-    // told from the next request: such a connection ends with its answer.
-    const bool bodyTaken
-        = !head.chunked && stream.used() == head.headBytes + head.contentLength.value_or(0);
-    if (answered && !bodyTaken) {
-        connection->startDraining();
-        giveBack(std::move(connection));
-        return;
+    for (;;) {
+        RequestStream stream(*connection, m_limits, payload_max_length_,
+            std::chrono::seconds(read_timeout_sec_), std::chrono::seconds(write_timeout_sec_));
+        const bool last = ++connection->served >= keep_alive_max_count_ || m_stopping;
+        bool closed = false;
+        const bool answered = process_request(stream, last, closed, nullptr);
+        const auto& head = connection->head;
+        // A body the route left unread (refused from its header) or of unknown length cannot
+        // be told from the next request: such a connection ends with its answer.
+        const bool bodyTaken
+            = !head.chunked && stream.used() == head.headBytes + head.contentLength.value_or(0);
+        if (answered && !bodyTaken) {
+            connection->startDraining();
+            giveBack(std::move(connection));
+            return;
+        }
+        if (!answered || closed || last)
+            return;
+        stream.dropUsed();
+        if (!nextRequestArrived(*connection)) {
+            giveBack(std::move(connection));
+            return;
+        }
     }
-    if (!answered || closed || last)
-        return;
-    stream.dropUsed();
-    giveBack(std::move(connection));
+}
+
+bool HttpServer::nextRequestArrived(Connection& connection)
+{
+    // A client that keeps its connection mostly sends the next request right after the
+    // answer; taking it here spares the trip through the gate. A worker waits no longer than
+    // this, and leaves anything short of a whole request to the gate.
+    constexpr int lingerMs = 1;
+    if (connection.readiness(m_limits) == Connection::Readiness::Ready)
+        return true;
+    pollfd watched { connection.fd, POLLIN, 0 };
+    if (::poll(&watched, 1, lingerMs) <= 0)
+        return false;
+    char bytes[16 * 1024];
+    const ssize_t got = ::recv(connection.fd, bytes, sizeof bytes, 0);
+    if (got <= 0)
+        return false;
+    connection.buffer.append(bytes, static_cast<std::size_t>(got));
+    return connection.readiness(m_limits) == Connection::Readiness::Ready;
 }
 
 } // namespace pelumo

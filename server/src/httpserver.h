@@ -53,6 +53,7 @@ private:
     bool process_and_close_socket(socket_t sock) override;
     void watch();
     void serve(std::shared_ptr<Connection> connection);
+    bool nextRequestArrived(Connection& connection);
     void giveBack(std::shared_ptr<Connection> connection);
 
     RequestLimits m_limits;
