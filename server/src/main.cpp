@@ -2,9 +2,11 @@
 #include "options.h"
 #include "service.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <sodium.h>
+#include <sys/resource.h>
 
 int main(int argc, char** argv)
 {
@@ -28,6 +30,13 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Each port keeps up to 1024 connections open while they send their requests; the usual
+    // soft limit of 1024 descriptors for the whole process would run out first.
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 16384) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 16384);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     try {
         pelumo::Service service(*parsed.options);
