@@ -1,5 +1,6 @@
 #include "app/desktopapp.h"
 
+#include "app/maskedfieldaccessible.h"
 #include "platform/folders.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ void DesktopApp::start()
         &m_engine, &QQmlApplicationEngine::objectCreationFailed, qApp,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
+    installMaskedFieldAccessible();
 }
 
 QQuickWindow* DesktopApp::window() const

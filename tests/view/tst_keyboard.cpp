@@ -207,7 +207,6 @@ private slots:
         const auto* text = accessible->textInterface();
         const bool exposed = (text && text->text(0, text->characterCount()).contains(u"s3cr3t"))
             || accessible->text(QAccessible::Value).contains(u"s3cr3t");
-        QEXPECT_FAIL("password", "Qt 6.4's TextInput hands a masked field's text out", Continue);
         QCOMPARE(exposed, !masked);
     }
 

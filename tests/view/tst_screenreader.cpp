@@ -117,7 +117,6 @@ private slots:
         // Two more complete reads with the password in its field.
         QVERIFY(waitForWalks(2));
         const auto leaks = m_lines.filter(QRegularExpression(QStringLiteral("^leak ")));
-        QEXPECT_FAIL("", "Qt 6.4's TextInput hands a masked field's text out", Continue);
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/maskedfieldaccessible.h"
 #include "app/shell.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
@@ -41,6 +42,7 @@ struct ViewWindow
             { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&shareSheet) },
             { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&fileChooser) } });
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
+        installMaskedFieldAccessible(); // as the app does
         if (engine.rootObjects().isEmpty())
             return false;
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
