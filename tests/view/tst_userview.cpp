@@ -17,6 +17,7 @@
 #include "support/fakeplatform.h"
 #include "support/loopbackserver.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -38,7 +39,7 @@ namespace {
 struct Likeness
 {
     int tolerance = 40;
-    double fraction = 0.01;
+    double fraction = 0.005;
 };
 
 double differingFraction(const QImage& shot, const QImage& reference, int tolerance)
@@ -159,7 +160,8 @@ private slots:
         scenarios.at(scenario)();
     }
 
-    // A layout regression shows as a picture that no longer matches its reference.
+    // A layout regression shows as a picture that no longer matches its reference. After
+    // an intended change of the look, PELUMO_UPDATE_REFERENCES=1 rewrites the references.
     void screensMatchTheirReferences_data()
     {
         QTest::addColumn<QString>("screen");
@@ -197,8 +199,7 @@ private slots:
                 }
             }
         }
-        QTRY_VERIFY(m_window->isExposed());
-        const QImage shot = m_window->grabWindow().copy(compared);
+        const QImage shot = settledPicture().copy(compared);
         const QString name = screen + QStringLiteral(".png");
         QDir().mkpath(QStringLiteral(PELUMO_SHOT_DIR));
         shot.save(QDir(QStringLiteral(PELUMO_SHOT_DIR)).filePath(name));
@@ -546,6 +547,21 @@ private:
     }
 
     // --- What the user sees ---
+
+    // The window's picture once the pointer has left every control and nothing moves.
+    QImage settledPicture()
+    {
+        QTest::mouseMove(m_window, QPoint(m_window->width() - 2, m_window->height() - 2));
+        QImage previous = m_window->grabWindow();
+        QDeadlineTimer deadline(5000);
+        for (;;) {
+            QTest::qWait(50);
+            QImage current = m_window->grabWindow();
+            if (current == previous || deadline.hasExpired())
+                return current;
+            previous = std::move(current);
+        }
+    }
 
     [[nodiscard]] QQuickItem* item(const QString& name) const
     {
