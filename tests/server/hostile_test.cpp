@@ -87,17 +87,6 @@ int statusOf(const std::string& answer)
     return answer.starts_with("HTTP/1.1 ") ? std::atoi(answer.c_str() + 9) : 0;
 }
 
-// A "Vm...:" line of /proc/PID/status, in KiB.
-long memoryKib(pid_t pid, const std::string& field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field))
-            return std::stol(line.substr(field.size()));
-    }
-    throw std::runtime_error("no " + field + " for pid " + std::to_string(pid));
-}
-
 // Starts the program's peak resident size (VmHWM) afresh from its present size.
 void resetPeak(pid_t pid)
 {

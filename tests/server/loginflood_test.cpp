@@ -6,28 +6,12 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
 using namespace pelumo;
 using namespace pelumo::test;
-
-namespace {
-
-// A "Vm...:" line of /proc/PID/status, in KiB.
-long memoryKib(pid_t pid, const std::string& field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field))
-            return std::stol(line.substr(field.size()));
-    }
-    throw std::runtime_error("no " + field + " for pid " + std::to_string(pid));
-}
-
-} // namespace
 
 TEST(LoginFlood, MemoryStaysBoundedExcessIsRefusedAndTheLibraryAnswers)
 {

@@ -348,4 +348,14 @@ std::string readFile(const fs::path& file)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
+long memoryKib(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field))
+            return std::stol(line.substr(field.size()));
+    }
+    throw std::runtime_error("no " + field + " for pid " + std::to_string(pid));
+}
+
 } // namespace pelumo::test

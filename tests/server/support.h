@@ -32,6 +32,9 @@ const std::filesystem::path& largeFile();
 // Runs a program without a shell and returns its exit status; stdout goes to output if given.
 int runProgram(std::vector<std::string> args, const std::filesystem::path& output = {});
 
+// A "Vm...:" line of /proc/PID/status ("VmRSS:", "VmHWM:"), in KiB.
+long memoryKib(pid_t pid, const std::string& field);
+
 // A decoded form answer with its HTTP status.
 struct Answer
 {
