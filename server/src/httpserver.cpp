@@ -20,6 +20,27 @@ namespace pelumo {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// One end of a socket as numbers, as the library writes addresses: `which` is getpeername
+// or getsockname.
+void numericAddress(int fd, int (*which)(int, sockaddr*, socklen_t*), std::string& ip, int& port)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    char host[NI_MAXHOST] = {};
+    char service[NI_MAXSERV] = {};
+    if (which(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0
+        && ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, service,
+               sizeof service, NI_NUMERICHOST | NI_NUMERICSERV)
+            == 0) {
+        ip = host;
+        port = std::atoi(service);
+    }
+}
+
+} // namespace
+
 struct HttpServer::Connection
 {
     Connection(int socket, std::atomic<std::size_t>& open)
@@ -27,17 +48,7 @@ struct HttpServer::Connection
         , m_open(open)
     {
         ++m_open;
-        sockaddr_storage address {};
-        socklen_t length = sizeof address;
-        char host[NI_MAXHOST] = {};
-        char port[NI_MAXSERV] = {};
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0
-            && ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, port,
-                   sizeof port, NI_NUMERICHOST | NI_NUMERICSERV)
-                == 0) {
-            remoteIp = host;
-            remotePort = std::atoi(port);
-        }
+        numericAddress(fd, ::getpeername, remoteIp, remotePort);
     }
     ~Connection()
     {
@@ -196,17 +207,7 @@ public:
     }
     void get_local_ip_and_port(std::string& ip, int& port) const override
     {
-        sockaddr_storage address {};
-        socklen_t length = sizeof address;
-        char host[NI_MAXHOST] = {};
-        char service[NI_MAXSERV] = {};
-        if (::getsockname(m_connection.fd, reinterpret_cast<sockaddr*>(&address), &length) == 0
-            && ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host,
-                   service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV)
-                == 0) {
-            ip = host;
-            port = std::atoi(service);
-        }
+        numericAddress(m_connection.fd, ::getsockname, ip, port);
     }
     socket_t socket() const override { return m_connection.fd; }
 
