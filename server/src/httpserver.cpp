@@ -170,22 +170,25 @@ public:
         size = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_end - used()));
         auto& buffer = m_connection.buffer;
         if (m_taken == buffer.size()) {
-            // Small reads (the library reads lines a byte at a time) go through the buffer.
-            const bool direct = size >= chunk;
-            if (!direct)
-                buffer.resize(m_taken + chunk);
-            const ssize_t got
-                = receive(direct ? ptr : buffer.data() + m_taken, direct ? size : chunk);
-            if (!direct)
-                buffer.resize(m_taken + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-            if (got <= 0 || direct) {
-                m_direct += static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+            // All that was gathered is used: refill from the socket. Small reads (the library
+            // reads lines a byte at a time, bodies in 4 KiB) go through the buffer.
+            buffer.clear();
+            m_taken = 0;
+            if (size >= chunk) {
+                const ssize_t got = receive(ptr, size);
+                m_used += static_cast<std::size_t>(std::max<ssize_t>(got, 0));
                 return got;
             }
+            buffer.resize(chunk);
+            const ssize_t got = receive(buffer.data(), chunk);
+            buffer.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+            if (got <= 0)
+                return got;
         }
         const std::size_t n = std::min(size, buffer.size() - m_taken);
         std::memcpy(ptr, buffer.data() + m_taken, n);
         m_taken += n;
+        m_used += n;
         return static_cast<ssize_t>(n);
     }
 
@@ -212,7 +215,7 @@ public:
     socket_t socket() const override { return m_connection.fd; }
 
     // Bytes of this connection the request has used, counted from the start of its head.
-    [[nodiscard]] std::uint64_t used() const { return m_taken + m_direct; }
+    [[nodiscard]] std::uint64_t used() const { return m_used; }
     // Leaves in the buffer only what came after this request.
     void dropUsed() { m_connection.buffer.erase(0, m_taken); }
 
@@ -251,7 +254,7 @@ private:
     std::chrono::seconds m_writeTimeout;
     Clock::time_point m_started = Clock::now();
     std::size_t m_taken = 0; // of the buffer
-    std::size_t m_direct = 0; // read from the socket straight into the library's buffer
+    std::uint64_t m_used = 0; // handed to the library, from the buffer or straight in
     std::size_t m_received = 0; // from the socket, in all
 };
 

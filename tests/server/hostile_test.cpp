@@ -321,3 +321,22 @@ TEST(Hostile, HeadsAndBodiesThatWouldGrowAreRefusedFromTheHead)
         EXPECT_LT(memoryKib(service.pid(), "VmHWM:") - before, 16 * 1024);
     }
 }
+
+TEST(Hostile, AnUploadPassesThroughWithoutStayingInMemory)
+{
+    ServiceProcess service;
+    UploadParts parts;
+    parts.uid = signUp(service, "ann@example.com");
+    parts.vid = "big12345";
+    parts.file = service.dataDir().parent_path()
+        / ("upload-" + std::to_string(::getpid()) + "-" + std::to_string(service.pid()) + ".bin");
+    std::ofstream(parts.file) << std::string(64 << 20, 'u');
+    resetPeak(service.pid());
+    const long before = memoryKib(service.pid(), "VmRSS:");
+
+    const Fetched answer = upload(service, parts);
+    std::filesystem::remove(parts.file);
+    // Read to its end (it is not a video), on its way to disk only.
+    EXPECT_EQ(answer.status, 415) << answer.body;
+    EXPECT_LT(memoryKib(service.pid(), "VmHWM:") - before, 16 * 1024);
+}
