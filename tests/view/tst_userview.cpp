@@ -178,8 +178,12 @@ private slots:
             QTRY_VERIFY(visible(QStringLiteral("btn_homeSignup")));
         } else if (screen == u"login-unreachable") {
             showLoginPopup(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+            if (QTest::currentTestFailed())
+                return;
         } else if (screen == u"signup-error") {
             goTo(QStringLiteral("btn_homeSignup"), QStringLiteral("email_txt"));
+            if (QTest::currentTestFailed())
+                return;
             click(QStringLiteral("btn_signupSignup"));
             QTRY_VERIFY(visible(QStringLiteral("btn_signupOK")));
         } else if (screen != u"home") {
@@ -187,12 +191,16 @@ private slots:
             compared.setHeight(700);
             if (screen == u"prefs") {
                 openMainScreen();
+                if (QTest::currentTestFailed())
+                    return;
                 auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
                 QTRY_VERIFY(!c->usernameHolder->text().isEmpty()); // the account is loaded
                 click(QStringLiteral("topmenuSettings"));
                 QTRY_COMPARE(item(QStringLiteral("usernameHolder"))->opacity(), 1.0);
             } else {
                 openCloudList(QStringLiteral("r0;r1"), false);
+                if (QTest::currentTestFailed())
+                    return;
                 if (screen == u"cloud-delete-confirm") {
                     click(QStringLiteral("btnDelete"));
                     QTRY_VERIFY(visible(QStringLiteral("btn_areyousure_yes")));
@@ -222,6 +230,8 @@ private:
     void thumbnailCoversTheLastPicture()
     {
         openMainScreen();
+        if (QTest::currentTestFailed())
+            return;
         auto* main = qobject_cast<MainScreen*>(m_shell->screen());
         // The last picture of the clip watched before stays on its surface.
         main->state()._videoIDNewest = QStringLiteral("file:///clip.mp4");
@@ -230,6 +240,8 @@ private:
         main->controls()->videoPreview->videoSink()->setVideoFrame(
             solidFrame({ 360, 240 }, Qt::magenta));
         serveCloudList(QStringLiteral("r0"));
+        if (QTest::currentTestFailed())
+            return;
         click(QStringLiteral("btnSharecloud"));
         QTRY_VERIFY(main->controls()->previewBackImage()->hasImage());
         auto* thumbnail = item(QStringLiteral("previewBack"));
@@ -254,6 +266,8 @@ private:
     void videoIsFitted()
     {
         openMainScreen();
+        if (QTest::currentTestFailed())
+            return;
         auto* main = qobject_cast<MainScreen*>(m_shell->screen());
         main->state()._videoIDNewest = QStringLiteral("file:///clip.mp4");
         click(QStringLiteral("topmenuView"));
@@ -273,6 +287,8 @@ private:
         QTRY_VERIFY(visible(name));
         const QPoint at = centreOf(name);
         doubleClickAcross(at, [&] { return item(screen) != nullptr; });
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(50);
         QCOMPARE(m_shell->screenName(), screen);
         QVERIFY2(m_browser.opened.isEmpty(),
@@ -285,11 +301,15 @@ private:
     void doubleClickOnRecord()
     {
         openMainScreen();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(visible(QStringLiteral("btnMainRecord2")));
         // The camera application comes up between the two clicks, its Record button
         // under the pointer.
         const QPoint at = centreOf(QStringLiteral("btnMainRecord2"));
         doubleClickAcross(at, [&] { return visible(QStringLiteral("btn_recorderRecord")); });
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(50);
         QVERIFY(m_cameraApp->isActive());
         QVERIFY(!m_cameraApp->isRecording());
@@ -302,9 +322,13 @@ private:
     void doubleTapOnOk()
     {
         showLoginPopup(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_server->requests().size(), 1);
         doubleClickAcross(centreOf(QStringLiteral("btn_loginOK")),
             [&] { return !visible(QStringLiteral("statusBg_login")); });
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(50);
         QCOMPARE(m_server->requests().size(), 1);
     }
@@ -313,6 +337,8 @@ private:
     {
         const QString control = QString::fromLatin1(name);
         openCloudList(QStringLiteral("r0;r1;r2"), true);
+        if (QTest::currentTestFailed())
+            return;
         auto* main = qobject_cast<MainScreen*>(m_shell->screen());
         auto* c = main->controls();
         click(QStringLiteral("btnDelete"));
@@ -334,6 +360,8 @@ private:
     void formPopupBlocks()
     {
         goTo(QStringLiteral("btn_homeLogin"), QStringLiteral("email_txt2"));
+        if (QTest::currentTestFailed())
+            return;
         click(QStringLiteral("btn_loginLogin"));
         QTRY_VERIFY(visible(QStringLiteral("btn_loginOK")));
         auto* login = qobject_cast<LoginScreen*>(m_shell->screen());
@@ -348,6 +376,8 @@ private:
     void labelsOnTheTopLine()
     {
         openCloudList(QStringLiteral("r0;r1"), false);
+        if (QTest::currentTestFailed())
+            return;
         const QRectF bars = sceneRect(QStringLiteral("topBlackBarPrefs"))
                                 .united(sceneRect(QStringLiteral("topBlackBarPrefs2")));
         const QRectF date = sceneRect(QStringLiteral("cdatesHolder"));
@@ -373,6 +403,8 @@ private:
     void percentageWithSign()
     {
         openMainScreen();
+        if (QTest::currentTestFailed())
+            return;
         auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
         showBusy(*c);
         c->txt_mc3->setText(QStringLiteral("42"));
@@ -392,6 +424,8 @@ private:
     void popupButtonsDoNotHighlight()
     {
         showLoginPopup({}, {});
+        if (QTest::currentTestFailed())
+            return;
         auto* ok = item(QStringLiteral("btn_loginOK"));
         QTest::mouseMove(m_window, centreOf(QStringLiteral("btn_loginOK")));
         QTest::qWait(200);
@@ -404,6 +438,8 @@ private:
     void accountLabelsDarkGrey()
     {
         openMainScreen();
+        if (QTest::currentTestFailed())
+            return;
         auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
         QTRY_VERIFY(!c->usernameHolder->text().isEmpty());
         click(QStringLiteral("topmenuSettings"));
@@ -417,14 +453,20 @@ private:
     {
         // The longest message, on both forms.
         showLoginPopup(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+        if (QTest::currentTestFailed())
+            return;
         checkPopupGeometry(QStringLiteral("msg_loginUnreachable"), QStringLiteral("statusBg_login"),
             QStringLiteral("email_txt2"), QStringLiteral("btn_loginOK"),
             QStringLiteral("btn_loginLogin"));
+        if (QTest::currentTestFailed())
+            return;
 
         click(QStringLiteral("btn_loginOK"));
         click(QStringLiteral("btn_loginBack"));
         QTRY_VERIFY(visible(QStringLiteral("btn_homeSignup")));
         goTo(QStringLiteral("btn_homeSignup"), QStringLiteral("email_txt"));
+        if (QTest::currentTestFailed())
+            return;
         auto* signup = qobject_cast<SignupScreen*>(m_shell->screen());
         signup->email_txt->setText(QStringLiteral("ann@example.com"));
         signup->username_txt->setText(QStringLiteral("ann"));
@@ -434,6 +476,8 @@ private:
         checkPopupGeometry(QStringLiteral("msg_signupUnreachable"),
             QStringLiteral("statusBg_signup"), QStringLiteral("email_txt"),
             QStringLiteral("btn_signupOK"), QStringLiteral("btn_signupSignup"));
+        if (QTest::currentTestFailed())
+            return;
     }
 
     void checkPopupGeometry(const QString& message, const QString& background, const QString& email,
@@ -473,6 +517,8 @@ private:
             return LoopbackServer::Reply { 200, "" };
         });
         goTo(QStringLiteral("btn_homeLogin"), QStringLiteral("email_txt2"));
+        if (QTest::currentTestFailed())
+            return;
         auto* login = qobject_cast<LoginScreen*>(m_shell->screen());
         login->email_txt2->setText(email);
         login->passwd_txt2->setText(password);
@@ -537,7 +583,11 @@ private:
     void openCloudList(const QString& ids, bool thumbnails)
     {
         openMainScreen();
+        if (QTest::currentTestFailed())
+            return;
         serveCloudList(ids, thumbnails);
+        if (QTest::currentTestFailed())
+            return;
         click(QStringLiteral("topmenuView"));
         QTRY_VERIFY(visible(QStringLiteral("btnSharecloud")));
         click(QStringLiteral("btnSharecloud"));
