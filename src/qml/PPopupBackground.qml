@@ -1,8 +1,9 @@
 import QtQuick
 
 // The popup background: dims the whole screen and holds a panel for the message,
-// spinner and buttons on top of it. It takes the taps only where it is there to block
-// them (a form's popup and busy state); elsewhere they go through to the page.
+// spinner and buttons on top of it. The dimmed area takes the taps only where it is
+// there to block them (a form's popup and busy state); elsewhere they go through to
+// the page.
 Item {
     id: root
 
@@ -40,5 +41,10 @@ Item {
         height: root.panel.height
         source: "qrc:/art/popup_panel.svg"
         sourceSize: Qt.size(width, height)
+
+        // The box itself is solid: a tap on it never reaches a control hidden under it.
+        MouseArea {
+            anchors.fill: parent
+        }
     }
 }

@@ -343,6 +343,18 @@ private:
         auto* c = main->controls();
         click(QStringLiteral("btnDelete"));
         QTRY_VERIFY(visible(QStringLiteral("statusmsg_areyousure")));
+        // The box is solid: the switch hidden under it takes no tap.
+        QVERIFY(sceneRect(QStringLiteral("statusBg_main_panel"))
+                    .contains(sceneRect(QStringLiteral("checkboxNotify0"))));
+        // (Its top strip: Yes covers the rest.)
+        const QRectF hidden = sceneRect(QStringLiteral("checkboxNotify0"));
+        QVERIFY(!sceneRect(QStringLiteral("btn_areyousure_yes"))
+                     .contains(hidden.topLeft() + QPointF(26, 4)));
+        QTest::mouseClick(
+            m_window, Qt::LeftButton, {}, (hidden.topLeft() + QPointF(26, 4)).toPoint());
+        QTest::qWait(50);
+        QVERIFY(visible(QStringLiteral("checkboxNotify0")));
+        QVERIFY(!visible(QStringLiteral("checkboxNotify1")));
         QVERIFY(visible(control));
         click(control);
         if (control == u"buttonNext")
