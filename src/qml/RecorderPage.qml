@@ -5,7 +5,7 @@ import QtMultimedia
 // with no camera, the test card that is being recorded), the running time, and Record,
 // Stop and Cancel. It shows itself while the camera application is up and keeps taps
 // from reaching the screen underneath.
-Item {
+FocusScope {
     id: root
 
     property QtObject cameraApp
@@ -36,6 +36,8 @@ Item {
         forceActiveFocus()
     }
     Keys.onEscapePressed: if (cameraApp) cameraApp.cancel()
+    KeyNavigation.tab: recordButton.visible ? recordButton : stopButton
+    KeyNavigation.backtab: cancelButton
     Component.onDestruction: {
         if (cameraApp && cameraApp.previewSink === preview.videoSink)
             cameraApp.previewSink = null
@@ -135,8 +137,12 @@ Item {
         }
     }
 
+    // Tab goes round the page's buttons and never to the screen under it.
     RecorderButton {
+        id: recordButton
         objectName: "btn_recorderRecord"
+        KeyNavigation.tab: cancelButton
+        KeyNavigation.backtab: cancelButton
         y: 580
         text: "Record"
         visible: root.cameraApp !== null && root.cameraApp.ready
@@ -144,7 +150,12 @@ Item {
     }
 
     RecorderButton {
+        id: stopButton
         objectName: "btn_recorderStop"
+        KeyNavigation.tab: cancelButton
+        KeyNavigation.backtab: cancelButton
+        // It comes up where Record was; a focused Record hands it the focus.
+        onVisibleChanged: if (visible && recordButton.activeFocus) forceActiveFocus()
         y: 580
         text: "Stop"
         visible: root.cameraApp !== null && root.cameraApp.recording
@@ -152,7 +163,10 @@ Item {
     }
 
     RecorderButton {
+        id: cancelButton
         objectName: "btn_recorderCancel"
+        KeyNavigation.tab: recordButton.visible ? recordButton : stopButton
+        KeyNavigation.backtab: recordButton.visible ? recordButton : stopButton
         y: 680
         text: "Cancel"
         art: "qrc:/art/button_plain.svg"
@@ -189,10 +203,28 @@ Item {
         Accessible.description: text
         Accessible.onPressAction: activated()
 
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+                return
+            event.accepted = true
+            button.activated()
+        }
+
         Image {
             anchors.fill: parent
             source: button.art
             sourceSize: Qt.size(width, height)
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -5
+            radius: 10
+            color: "transparent"
+            border.color: "#ffb061"
+            border.width: 3
+            visible: button.activeFocus
         }
 
         Text {

@@ -3,7 +3,7 @@ import QtQuick
 // The desktop's share sheet over the whole window: the title, the subject and the link,
 // with copy link, send by e-mail, open in the browser and close. It shows itself while
 // the sheet is shown and keeps taps from reaching the screen underneath.
-Item {
+FocusScope {
     id: root
 
     property QtObject sheet
@@ -20,6 +20,8 @@ Item {
     // The sheet takes the keyboard while it is up; Escape closes it.
     Component.onCompleted: forceActiveFocus()
     Keys.onEscapePressed: root.sheet.close()
+    KeyNavigation.tab: copyButton
+    KeyNavigation.backtab: closeButton
 
     component SheetText: Text {
         width: 420
@@ -46,10 +48,27 @@ Item {
         Accessible.description: text
         Accessible.onPressAction: button.pressed()
 
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+                return
+            event.accepted = true
+            button.pressed()
+        }
+
         Image {
             anchors.fill: parent
             source: area.containsMouse ? "qrc:/art/small_button_over.svg" : "qrc:/art/small_button.svg"
             sourceSize: Qt.size(width, height)
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -5
+            radius: 10
+            color: "transparent"
+            border.color: "#ffb061"
+            border.width: 3
+            visible: button.activeFocus
         }
         Text {
             anchors.centerIn: parent
@@ -116,8 +135,11 @@ Item {
             font.pixelSize: 18
         }
 
+        // Tab goes round the sheet's buttons and never to the screen under it.
         SheetButton {
+            id: copyButton
             objectName: "btn_shareCopy"
+            KeyNavigation.backtab: closeButton
             x: 30
             y: 170
             text: "Copy link"
@@ -138,7 +160,9 @@ Item {
             onPressed: root.sheet.openLink()
         }
         SheetButton {
+            id: closeButton
             objectName: "btn_shareClose"
+            KeyNavigation.tab: copyButton
             x: 250
             y: 250
             text: "Close"

@@ -171,6 +171,46 @@ private slots:
         QVERIFY(!m_w->cameraApp.isActive());
     }
 
+    // Tab goes round the buttons of the share sheet and the recorder page, never to the
+    // screen under them, and Enter on a focused one does what its tap does.
+    void overlayButtons()
+    {
+        m_w->shell.goTo(ScreenId::Main);
+        QTRY_VERIFY(m_w->item(QStringLiteral("btnMainRecord2")));
+        m_w->shareSheet.share(QStringLiteral("New video msg from ann"),
+            QStringLiteral("http://127.0.0.1/s/?v=k3x9a0qz"), QStringLiteral("Share on:"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("shareSheet")));
+        const QStringList sheet = { "btn_shareCopy", "btn_shareMail", "btn_shareOpen",
+            "btn_shareClose", "btn_shareCopy" };
+        for (const auto& name : sheet) {
+            m_w->key(Qt::Key_Tab);
+            QTRY_VERIFY2(m_w->focused(name), qPrintable(name));
+        }
+        m_w->key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(m_w->focused(QStringLiteral("btn_shareClose")));
+        m_w->key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(m_w->focused(QStringLiteral("btn_shareOpen")));
+        m_w->key(Qt::Key_Return);
+        QTRY_COMPARE(m_w->browser.opened.size(), 1);
+        QTRY_VERIFY(!m_w->item(QStringLiteral("shareSheet")));
+
+        m_w->click(QStringLiteral("btnMainRecord2"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("btn_recorderRecord")));
+        for (const auto* name :
+            { "btn_recorderRecord", "btn_recorderCancel", "btn_recorderRecord" }) {
+            m_w->key(Qt::Key_Tab);
+            QTRY_VERIFY2(m_w->focused(name), name);
+        }
+        m_w->key(Qt::Key_Space);
+        QTRY_VERIFY(m_w->cameraApp.isRecording());
+        // Stop takes the place of the focused Record button, and its focus.
+        QTRY_VERIFY(m_w->focused(QStringLiteral("btn_recorderStop")));
+        m_w->key(Qt::Key_Tab);
+        QTRY_VERIFY(m_w->focused(QStringLiteral("btn_recorderCancel")));
+        m_w->key(Qt::Key_Escape);
+        QTRY_VERIFY(!m_w->cameraApp.isActive());
+    }
+
     // A click into a field: the field is the focused accessible item, with the field's
     // name, role and label; the masked one has the password role and keeps its text off.
     void focusOverTheAccessibilityInterface_data()
