@@ -63,16 +63,7 @@ Item {
         Accessible.ignored: true
     }
 
-    // The keyboard focus: a ring around the button.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: -5
-        radius: 10
-        color: "transparent"
-        border.color: "#ffb061"
-        border.width: 3
-        visible: root.activeFocus
-    }
+    FocusRing {}
 
     // An unwired button lets taps through to what lies under it, as a page indicator
     // over its menu item must.

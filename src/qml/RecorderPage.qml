@@ -217,15 +217,7 @@ FocusScope {
             sourceSize: Qt.size(width, height)
         }
 
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -5
-            radius: 10
-            color: "transparent"
-            border.color: "#ffb061"
-            border.width: 3
-            visible: button.activeFocus
-        }
+        FocusRing {}
 
         Text {
             anchors.centerIn: parent

@@ -61,15 +61,7 @@ FocusScope {
             source: area.containsMouse ? "qrc:/art/small_button_over.svg" : "qrc:/art/small_button.svg"
             sourceSize: Qt.size(width, height)
         }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -5
-            radius: 10
-            color: "transparent"
-            border.color: "#ffb061"
-            border.width: 3
-            visible: button.activeFocus
-        }
+        FocusRing {}
         Text {
             anchors.centerIn: parent
             text: button.text
