@@ -27,9 +27,6 @@ Q_LOGGING_CATEGORY(lcSending, "pelumo.sending")
 
 namespace {
 
-// The upload host's reply is only shown in a diagnostic field.
-constexpr qint64 MaxReplyBytes = 64 * 1024;
-
 QHttpPart textPart(const QByteArray& name, const QString& value)
 {
     QHttpPart part;
@@ -174,7 +171,7 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
             onUploadProgress(sent, total);
     });
     // A reply far larger than the host's short text is not its answer, and is not kept.
-    auto* guard = ReplyGuard::watch(reply, MaxReplyBytes);
+    auto* guard = ReplyGuard::watch(reply, MaxUploadReplyBytes);
     // The reply is always cleaned up, even when this flow is gone.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, [this, guard, videoid, fileUrl] {

@@ -38,6 +38,9 @@ public:
         Handlers& handlers;
     };
 
+    // The upload host's reply is only shown in a diagnostic field; a longer one fails.
+    static constexpr qint64 MaxUploadReplyBytes = 64 * 1024;
+
     explicit SendFlow(Deps deps, QObject* parent = nullptr);
     ~SendFlow() override;
 

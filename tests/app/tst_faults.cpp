@@ -9,6 +9,8 @@
 #include "app/mainscreen.h"
 #include "controls/grouphelpers.h"
 #include "controls/videoid.h"
+#include "platform/imageloader.h"
+#include "sending/sendflow.h"
 #include "serviceprocess.h"
 #include "support/appfixture.h"
 #include "support/faultproxy.h"
@@ -44,9 +46,24 @@ enum class Kind {
 // Shorter than any wait below, so a stalled answer always runs into it.
 constexpr int TimeoutMs = 1500;
 constexpr int SettleMs = 15000;
-// The largest cap of any reply (a picture's) and more than loopback sockets buffer.
-constexpr qint64 MostHugeBytesSent = 32LL * 1024 * 1024;
+// More than the loopback sockets hold between the proxy and the app; the receiving side
+// grows its buffer as the app reads.
+constexpr qint64 SocketSlackBytes = 16LL * 1024 * 1024;
 const QString Password = QStringLiteral("secret-pw");
+
+// The most the app takes of one answer of the kind.
+qint64 replyCap(Kind kind)
+{
+    switch (kind) {
+    case Kind::Thumbnail:
+    case Kind::Banner:
+        return ImageLoader::DefaultMaxBytes;
+    case Kind::Upload:
+        return SendFlow::MaxUploadReplyBytes;
+    default:
+        return ServiceClient::MaxAnswerBytes;
+    }
+}
 
 QRegularExpression pathOf(Kind kind)
 {
@@ -350,11 +367,15 @@ void TestFaults::cell()
         return;
     if (fault != Fault::HugeBody && fault != Fault::HugeUnsized)
         return;
-    // The player streams the clip as it likes; every other reply is cut off at its cap,
-    // which leaves the host no more room than the sockets between hold.
-    const qint64 bound = kind == Kind::Clip ? FaultProxy::HugeBodyBytes - 1 : MostHugeBytesSent;
+    // The player streams the clip as it likes; every other reply is cut off at its cap.
+    // Up to a cap each waits in the reply and in the network thread, and the sockets
+    // between hold the rest of what the host could send.
+    const qint64 bound = kind == Kind::Clip ? FaultProxy::HugeBodyBytes - 1
+                                            : faulted() * (2 * replyCap(kind) + SocketSlackBytes);
     QVERIFY2(hugeBytesSent() <= bound,
-        qPrintable(QStringLiteral("%1 bytes of the huge body were sent").arg(hugeBytesSent())));
+        qPrintable(QStringLiteral("%1 bytes of the huge body were sent to %2 requests")
+                       .arg(hugeBytesSent())
+                       .arg(faulted())));
 }
 
 void TestFaults::onForm(Kind kind, Fault fault)

@@ -193,6 +193,8 @@ void FaultProxy::answer(QTcpSocket* client, const QByteArray& path)
     case Fault::HugeBody:
     case Fault::HugeUnsized:
         client->setProperty("hugeSent", qint64(0));
+        // A small send buffer, so what was sent is close to what the client has taken.
+        client->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(HugeChunk));
         client->write(replyHead(
             "200 OK", "application/octet-stream", m_fault == Fault::HugeBody ? HugeBodyBytes : -1));
         connect(client, &QTcpSocket::bytesWritten, this, [this, client] { streamHuge(client); });
