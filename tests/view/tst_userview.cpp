@@ -20,11 +20,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkAccessManager>
-#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoFrame>
@@ -379,7 +377,6 @@ private:
         auto* login = qobject_cast<LoginScreen*>(m_shell->screen());
         login->email_txt2->setText(QStringLiteral("ann@example.com"));
         login->passwd_txt2->setText(QStringLiteral("secret"));
-        QTest::qWait(qGuiApp->styleHints()->mouseDoubleClickInterval());
         click(QStringLiteral("btn_loginLogin"));
         QTest::qWait(50);
         QVERIFY(m_server->requests().isEmpty());
