@@ -15,6 +15,7 @@ struct Allowance
 };
 
 QMutex mutex;
+bool installed = false;
 QtMessageHandler testlibHandler = nullptr;
 QList<Allowance> allowances;
 
@@ -26,7 +27,8 @@ QString runningTest()
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    testlibHandler(type, context, message);
+    if (testlibHandler)
+        testlibHandler(type, context, message);
     if (type != QtWarningMsg && type != QtCriticalMsg)
         return;
     if (!context.category || !QByteArrayView(context.category).startsWith("pelumo."))
@@ -48,8 +50,9 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 void failOnAppWarnings()
 {
     const QMutexLocker lock(&mutex);
-    if (testlibHandler)
+    if (installed)
         return;
+    installed = true;
     testlibHandler = qInstallMessageHandler(onMessage);
 }
 
