@@ -8,6 +8,7 @@
 //   service.serviceUrl();                 // "http://127.0.0.1:PORT" of /chk2/, /login/, ...
 //   service.mediaUrl();                   // "http://127.0.0.1:PORT" of uploads, thumbs, clips
 //   service.servicePort(); service.mediaPort(); service.dataDir(); service.pid();
+//   service.extraArgs();                // the flags it was started with beyond the defaults
 //   service.kill9();                      // crash it (for recovery tests)
 //   service.restart();                    // start again on the same data folder
 //   // the destructor sends SIGTERM, waits, and removes a data folder it made; should the
@@ -108,6 +109,10 @@ public:
     [[nodiscard]] pid_t pid() const
     {
         return m_pid;
+    }
+    [[nodiscard]] const std::vector<std::string>& extraArgs() const
+    {
+        return m_options.extraArgs;
     }
 
     // SIGTERM and wait; returns the exit status (-1 when it was not running).

@@ -29,7 +29,11 @@ public:
     [[nodiscard]] std::optional<Account> byId(std::int32_t uid);
 
 private:
+    template <typename Key>
+    [[nodiscard]] std::optional<Account> first(const std::string& where, const Key& key);
+
     Database& m_database;
+    std::string m_emailIs;
 };
 
 } // namespace pelumo

@@ -58,67 +58,57 @@ std::vector<std::string> readVideos(Statement& rows)
 
 ClipStore::ClipStore(Database& database)
     : m_database(database)
+    , m_shared(database.engine() != Engine::Sqlite)
+{ }
+
+void ClipStore::changedListing(Connection& db, std::int32_t uid)
 {
-    auto db = m_database.acquire();
-    db->exec("CREATE TABLE IF NOT EXISTS clips ("
-             " id INTEGER PRIMARY KEY,"
-             " recid INTEGER NOT NULL UNIQUE,"
-             " vid TEXT NOT NULL UNIQUE,"
-             " uid INTEGER NOT NULL REFERENCES accounts(uid),"
-             " sender TEXT NOT NULL,"
-             " created INTEGER NOT NULL,"
-             " state TEXT NOT NULL,"
-             " plan TEXT NOT NULL,"
-             " width INTEGER NOT NULL,"
-             " height INTEGER NOT NULL,"
-             " duration_ms INTEGER NOT NULL,"
-             " orient TEXT NOT NULL,"
-             " thumbsize TEXT NOT NULL,"
-             " views INTEGER NOT NULL DEFAULT 0,"
-             " send_notice INTEGER NOT NULL,"
-             " public INTEGER NOT NULL DEFAULT 0,"
-             " webm TEXT NOT NULL DEFAULT 'waiting')");
-    // Data folders from before the WebM was made apart: their ready clips have one.
-    if (!db->prepare("SELECT 1 FROM pragma_table_info('clips') WHERE name = 'webm'").step()) {
-        Transaction transaction(*db);
-        db->exec("ALTER TABLE clips ADD COLUMN webm TEXT NOT NULL DEFAULT 'waiting'");
-        db->exec("UPDATE clips SET webm = 'made' WHERE state = 'ready'");
-        transaction.commit();
+    if (m_shared) {
+        db.prepare("INSERT INTO listings (uid, version) VALUES (?, 1)"
+                   " ON CONFLICT (uid) DO UPDATE SET version = listings.version + 1")
+            .bind(uid)
+            .run();
     }
-    // The listing reads every column it shows from this index, not from each clip's row.
-    db->exec("DROP INDEX IF EXISTS clips_by_owner");
-    db->exec("CREATE INDEX IF NOT EXISTS clips_listing"
-             " ON clips (uid, id, recid, vid, created, views, thumbsize, orient)");
-    db->exec("CREATE TABLE IF NOT EXISTS notices ("
-             " recid INTEGER PRIMARY KEY,"
-             " vid TEXT NOT NULL,"
-             " uid INTEGER NOT NULL,"
-             " viewed INTEGER NOT NULL)");
+}
+
+std::uint64_t ClipStore::listingVersion(std::int32_t uid)
+{
+    if (!m_shared)
+        return m_listingVersion;
+    return m_database.retrying([&](Connection& db) -> std::uint64_t {
+        auto row = db.prepare("SELECT version FROM listings WHERE uid = ?");
+        return row.bind(uid).step() ? static_cast<std::uint64_t>(row.integer(0)) : 0;
+    });
 }
 
 std::int32_t ClipStore::insert(const NewClip& clip)
 {
-    auto db = m_database.acquire();
-    Transaction transaction(*db);
-    std::int32_t recid = randomId();
-    while (db->prepare("SELECT 1 FROM clips WHERE recid = ?").bind(recid).step())
-        recid = randomId();
-    db->prepare("INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
-                " duration_ms, orient, thumbsize, send_notice)"
-                " VALUES (?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?, ?, ?, ?)")
-        .bind(recid, clip.vid, clip.uid, clip.sender, static_cast<std::int64_t>(std::time(nullptr)),
-            clip.plan, clip.width, clip.height, clip.durationMs, clip.orient, clip.thumbsize,
-            clip.sendNotice ? 1 : 0)
-        .run();
-    transaction.commit();
+    const std::int32_t recid = m_database.retrying([&](Connection& db) {
+        Transaction transaction(db);
+        std::int32_t recid = randomId();
+        while (db.prepare("SELECT 1 FROM clips WHERE recid = ?").bind(recid).step())
+            recid = randomId();
+        db.prepare(
+              "INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
+              " duration_ms, orient, thumbsize, send_notice)"
+              " VALUES (?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?, ?, ?, ?)")
+            .bind(recid, clip.vid, clip.uid, clip.sender,
+                static_cast<std::int64_t>(std::time(nullptr)), clip.plan, clip.width, clip.height,
+                clip.durationMs, clip.orient, clip.thumbsize, clip.sendNotice ? 1 : 0)
+            .run();
+        changedListing(db, clip.uid);
+        transaction.commit();
+        return recid;
+    });
     ++m_listingVersion;
     return recid;
 }
 
 bool ClipStore::hasVideo(const std::string& vid)
 {
-    auto db = m_database.acquire();
-    return db->prepare("SELECT 1 FROM clips WHERE vid = ?").bind(vid).step();
+    return m_database.retrying([&](Connection& db) {
+        return db.prepare("SELECT 1 FROM clips WHERE vid = ?").bind(vid).step();
+    });
 }
 
 std::optional<Clip> ClipStore::byVideo(const std::string& vid)
@@ -133,56 +123,61 @@ std::optional<Clip> ClipStore::byRecord(std::int32_t recid)
 
 template <typename Key> std::optional<Clip> ClipStore::first(const char* where, const Key& key)
 {
-    auto db = m_database.acquire();
-    auto row = db->prepare(select(where));
-    if (!row.bind(key).step())
-        return std::nullopt;
-    return readClip(row);
+    return m_database.retrying([&](Connection& db) -> std::optional<Clip> {
+        auto row = db.prepare(select(where));
+        if (!row.bind(key).step())
+            return std::nullopt;
+        return readClip(row);
+    });
 }
 
 std::size_t ClipStore::listing(std::int32_t uid, const std::function<void(const ListedClip&)>& each)
 {
-    auto db = m_database.acquire();
-    auto rows = db->prepare("SELECT recid, vid, created, views, thumbsize, orient FROM clips"
-                            " WHERE uid = ? ORDER BY id DESC");
-    rows.bind(uid);
-    std::size_t count = 0;
-    for (; rows.step(); ++count) {
-        each({ static_cast<std::int32_t>(rows.integer(0)), rows.textView(1), rows.integer(2),
-            rows.integer(3), rows.textView(4), rows.textView(5) });
-    }
-    return count;
+    // Retried only before the first row: neither engine fails after it.
+    return m_database.retrying([&](Connection& db) {
+        auto rows = db.prepare("SELECT recid, vid, created, views, thumbsize, orient FROM clips"
+                               " WHERE uid = ? ORDER BY id DESC");
+        rows.bind(uid);
+        std::size_t count = 0;
+        for (; rows.step(); ++count) {
+            each({ static_cast<std::int32_t>(rows.integer(0)), rows.textView(1), rows.integer(2),
+                rows.integer(3), rows.textView(4), rows.textView(5) });
+        }
+        return count;
+    });
 }
 
 std::vector<Clip> ClipStore::recentPublic(int limit)
 {
-    auto db = m_database.acquire();
-    auto rows
-        = db->prepare(select("WHERE public = 1 AND state = 'ready' ORDER BY id DESC LIMIT ?"));
-    rows.bind(limit);
-    return readClips(rows);
+    return m_database.retrying([&](Connection& db) {
+        auto rows
+            = db.prepare(select("WHERE public = 1 AND state = 'ready' ORDER BY id DESC LIMIT ?"));
+        rows.bind(limit);
+        return readClips(rows);
+    });
 }
 
 std::vector<std::string> ClipStore::pendingVideos()
 {
-    auto db = m_database.acquire();
-    auto rows = db->prepare("SELECT vid FROM clips WHERE state = 'pending' ORDER BY id");
-    return readVideos(rows);
+    return videos("SELECT vid FROM clips WHERE state = 'pending' ORDER BY id");
 }
 
 std::vector<std::string> ClipStore::waitingForWebm()
 {
-    auto db = m_database.acquire();
-    auto rows = db->prepare(
-        "SELECT vid FROM clips WHERE state = 'ready' AND webm = 'waiting' ORDER BY id");
-    return readVideos(rows);
+    return videos("SELECT vid FROM clips WHERE state = 'ready' AND webm = 'waiting' ORDER BY id");
 }
 
 std::vector<std::string> ClipStore::allVideos()
 {
-    auto db = m_database.acquire();
-    auto rows = db->prepare("SELECT vid FROM clips");
-    return readVideos(rows);
+    return videos("SELECT vid FROM clips");
+}
+
+std::vector<std::string> ClipStore::videos(const char* sql)
+{
+    return m_database.retrying([&](Connection& db) {
+        auto rows = db.prepare(sql);
+        return readVideos(rows);
+    });
 }
 
 bool ClipStore::markReady(const std::string& vid)
@@ -211,17 +206,21 @@ bool ClipStore::markWebm(const std::string& vid, bool made)
 
 bool ClipStore::removeOwned(std::int32_t uid, std::int32_t recid, const std::string& vid)
 {
-    auto db = m_database.acquire();
-    Transaction transaction(*db);
-    db->prepare("DELETE FROM clips WHERE uid = ? AND recid = ? AND vid = ?")
-        .bind(uid, recid, vid)
-        .run();
-    if (db->changes() != 1)
-        return false;
-    db->prepare("DELETE FROM notices WHERE recid = ?").bind(recid).run();
-    transaction.commit();
-    ++m_listingVersion;
-    return true;
+    const bool removed = m_database.retrying([&](Connection& db) {
+        Transaction transaction(db);
+        db.prepare("DELETE FROM clips WHERE uid = ? AND recid = ? AND vid = ?")
+            .bind(uid, recid, vid)
+            .run();
+        if (db.changes() != 1)
+            return false;
+        db.prepare("DELETE FROM notices WHERE recid = ?").bind(recid).run();
+        changedListing(db, uid);
+        transaction.commit();
+        return true;
+    });
+    if (removed)
+        ++m_listingVersion;
+    return removed;
 }
 
 bool ClipStore::setSendNotice(std::int32_t uid, const std::string& vid, bool on)
@@ -244,23 +243,28 @@ bool ClipStore::setPublic(std::int32_t uid, const std::string& vid, bool on)
 
 std::optional<View> ClipStore::countView(const std::string& vid)
 {
-    auto db = m_database.acquire();
-    Transaction transaction(*db);
-    db->prepare("UPDATE clips SET views = views + 1 WHERE vid = ?").bind(vid).run();
-    if (db->changes() != 1)
-        return std::nullopt;
-    auto row = db->prepare(select("WHERE vid = ?"));
-    row.bind(vid).step();
-    View view { readClip(row), false };
-    if (view.clip.sendNotice) {
-        db->prepare("INSERT OR IGNORE INTO notices (recid, vid, uid, viewed) VALUES (?, ?, ?, ?)")
-            .bind(view.clip.recid, view.clip.vid, view.clip.uid,
-                static_cast<std::int64_t>(std::time(nullptr)))
-            .run();
-        view.firstNotice = db->changes() == 1;
-    }
-    transaction.commit();
-    ++m_listingVersion;
+    auto view = m_database.retrying([&](Connection& db) -> std::optional<View> {
+        Transaction transaction(db);
+        db.prepare("UPDATE clips SET views = views + 1 WHERE vid = ?").bind(vid).run();
+        if (db.changes() != 1)
+            return std::nullopt;
+        auto row = db.prepare(select("WHERE vid = ?"));
+        row.bind(vid).step();
+        View view { readClip(row), false };
+        if (view.clip.sendNotice) {
+            db.prepare("INSERT INTO notices (recid, vid, uid, viewed) VALUES (?, ?, ?, ?)"
+                       " ON CONFLICT DO NOTHING")
+                .bind(view.clip.recid, view.clip.vid, view.clip.uid,
+                    static_cast<std::int64_t>(std::time(nullptr)))
+                .run();
+            view.firstNotice = db.changes() == 1;
+        }
+        changedListing(db, view.clip.uid);
+        transaction.commit();
+        return view;
+    });
+    if (view)
+        ++m_listingVersion;
     return view;
 }
 

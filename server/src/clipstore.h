@@ -72,9 +72,11 @@ public:
     // Calls `each` with what "/getvids/" shows of each of the owner's clips, newest first,
     // straight from the rows; the number of clips.
     std::size_t listing(std::int32_t uid, const std::function<void(const ListedClip&)>& each);
-    // Grows after every committed change to what listing() shows (a clip added or removed,
-    // a view counted), so an answer made at one version is current while it holds.
-    [[nodiscard]] std::uint64_t listingVersion() const { return m_listingVersion; }
+    // Grows after every committed change to what listing() shows of uid's clips (a clip
+    // added or removed, a view counted), so an answer made at one version is current while it
+    // holds. One counter in this process on SQLite, whose file no other process writes; in
+    // the database, per owner, on an engine that several instances share.
+    [[nodiscard]] std::uint64_t listingVersion(std::int32_t uid);
     [[nodiscard]] std::vector<Clip> recentPublic(int limit);
     [[nodiscard]] std::vector<std::string> pendingVideos();
     // Ready clips whose WebM was never made (the service stopped first).
@@ -97,8 +99,11 @@ public:
 
 private:
     template <typename Key> std::optional<Clip> first(const char* where, const Key& key);
+    [[nodiscard]] std::vector<std::string> videos(const char* sql);
+    void changedListing(Connection& db, std::int32_t uid);
 
     Database& m_database;
+    bool m_shared;
     std::atomic<std::uint64_t> m_listingVersion = 0;
 };
 

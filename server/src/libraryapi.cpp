@@ -86,7 +86,7 @@ std::shared_ptr<const std::string> LibraryApi::listText(std::int32_t uid)
 {
     // Read before the rows: a change committed meanwhile leaves this answer behind a newer
     // version, so it is never taken for current.
-    const std::uint64_t version = m_clips.listingVersion();
+    const std::uint64_t version = m_clips.listingVersion(uid);
     {
         const std::lock_guard lock(m_listedMutex);
         const auto found = m_listed.find(uid);

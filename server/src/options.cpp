@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "database.h"
+
 #include <charconv>
 #include <limits>
 
@@ -30,6 +32,8 @@ std::string usage()
     return "usage: pelumo-service --data DIR [options]\n"
            "\n"
            "  --data DIR              data folder (database, uploads, clips); created if missing\n"
+           "  --database DB           sqlite:PATH (default: pelumo.db inside DIR), or a\n"
+           "                          postgresql:// address that several instances share\n"
            "  --bind ADDR             address both ports listen on (default 127.0.0.1)\n"
            "  --service-port N        accounts, library, notices, adverts, web site (default "
            "8080)\n"
@@ -71,6 +75,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         bool ok = true;
         if (flag == "--data")
             options.data = value;
+        else if (flag == "--database")
+            ok = parseDatabaseAddress(options.database = value).has_value();
         else if (flag == "--bind")
             options.bind = value;
         else if (flag == "--service-port")

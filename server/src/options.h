@@ -11,6 +11,8 @@ namespace pelumo {
 struct Options
 {
     std::filesystem::path data;
+    // "sqlite:PATH" or "postgresql://..."; empty: the SQLite file inside data.
+    std::string database;
     std::string bind = "127.0.0.1";
     int servicePort = 8080;
     int mediaPort = 81;

@@ -2,12 +2,21 @@
 
 #include "httpsettings.h"
 #include "log.h"
+#include "schema.h"
 
 #include <chrono>
 #include <set>
 
 namespace pelumo {
 namespace {
+
+DatabaseAddress databaseOf(const Options& options)
+{
+    std::filesystem::create_directories(options.data);
+    if (options.database.empty())
+        return { Engine::Sqlite, (options.data / "pelumo.db").string() };
+    return *parseDatabaseAddress(options.database);
+}
 
 std::string defaultUrl(const std::string& configured, const std::string& bind, int port)
 {
@@ -21,7 +30,7 @@ std::string defaultUrl(const std::string& configured, const std::string& bind, i
 
 Service::Service(const Options& options)
     : m_options(options)
-    , m_database((std::filesystem::create_directories(options.data), options.data / "pelumo.db"),
+    , m_database(databaseOf(options),
           static_cast<std::size_t>(
               options.serviceWorkers + options.mediaWorkers + options.transcodeWorkers))
     , m_accounts(m_database)
@@ -30,6 +39,7 @@ Service::Service(const Options& options)
     , m_transcoder(m_clips, m_files, options.transcodeWorkers,
           std::chrono::seconds(options.transcodeTimeout))
 {
+    migrate(*m_database.acquire());
     configureServer(m_service, options.serviceWorkers, serviceMaxBody, m_serviceSocket);
     // Part headers and the small fields need a little room beside the file itself.
     configureServer(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024, m_mediaSocket);

@@ -13,7 +13,7 @@ using namespace pelumo::test;
 
 namespace {
 
-class Accounts : public ::testing::Test
+class Accounts : public testing::TestWithParam<Engine>
 {
 protected:
     Answer login(
@@ -27,7 +27,7 @@ protected:
     {
         ServiceProcess::Options options;
         options.logFile = logPath();
-        return options;
+        return onEngine(GetParam(), options);
     }
 
     static std::filesystem::path logPath()
@@ -43,7 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(Accounts, EmailIsUniqueWhateverItsCase)
+TEST_P(Accounts, EmailIsUniqueWhateverItsCase)
 {
     signUp(service, "ann@example.com");
     const Answer again = postForm(service.serviceUrl(), "/signup2/",
@@ -53,7 +53,7 @@ TEST_F(Accounts, EmailIsUniqueWhateverItsCase)
     EXPECT_EQ(query(service, "SELECT count(*) FROM accounts"), std::vector<std::string> { "1" });
 }
 
-TEST_F(Accounts, WrongPasswordOrUnknownAddressIsLoginInvalid)
+TEST_P(Accounts, WrongPasswordOrUnknownAddressIsLoginInvalid)
 {
     signUp(service, "ann@example.com", "Ann", "secret");
     for (const auto& [email, password] : std::vector<std::pair<std::string, std::string>> {
@@ -70,7 +70,7 @@ TEST_F(Accounts, WrongPasswordOrUnknownAddressIsLoginInvalid)
     EXPECT_EQ(login("ann@example.com", "secret")["resultMsg"], "LOGIN_VALID");
 }
 
-TEST_F(Accounts, RepeatedFailuresHoldBackEvenTheRightPassword)
+TEST_P(Accounts, RepeatedFailuresHoldBackEvenTheRightPassword)
 {
     signUp(service, "ann@example.com", "Ann", "secret");
     signUp(service, "bob@example.com", "Bob", "secret");
@@ -80,7 +80,7 @@ TEST_F(Accounts, RepeatedFailuresHoldBackEvenTheRightPassword)
     EXPECT_EQ(login("bob@example.com", "secret")["resultMsg"], "LOGIN_VALID");
 }
 
-TEST_F(Accounts, AStrangersGuessesDoNotLockTheOwnerOutOnAnotherClient)
+TEST_P(Accounts, AStrangersGuessesDoNotLockTheOwnerOutOnAnotherClient)
 {
     signUp(service, "ann@example.com", "Ann", "secret");
     for (int i = 0; i < LoginThrottle::freeFailures + 3; ++i)
@@ -90,7 +90,7 @@ TEST_F(Accounts, AStrangersGuessesDoNotLockTheOwnerOutOnAnotherClient)
     EXPECT_EQ(owner["resultMsg"], "LOGIN_VALID") << owner.status << " " << owner.body;
 }
 
-TEST_F(Accounts, ABurstOfGuessesGetsOnlyTheFreeTries)
+TEST_P(Accounts, ABurstOfGuessesGetsOnlyTheFreeTries)
 {
     signUp(service, "ann@example.com", "Ann", "secret");
     constexpr int burst = 200;
@@ -116,7 +116,7 @@ TEST_F(Accounts, ABurstOfGuessesGetsOnlyTheFreeTries)
     EXPECT_EQ(burst - unseen, LoginThrottle::freeFailures);
 }
 
-TEST_F(Accounts, PasswordsAreHashedAndNeverLogged)
+TEST_P(Accounts, PasswordsAreHashedAndNeverLogged)
 {
     const std::string password = "correct horse battery";
     signUp(service, "ann@example.com", "Ann", password);
@@ -132,7 +132,7 @@ TEST_F(Accounts, PasswordsAreHashedAndNeverLogged)
     EXPECT_EQ(log.find(password), std::string::npos);
 }
 
-TEST_F(Accounts, UserIdsAreRandomPositive31Bit)
+TEST_P(Accounts, UserIdsAreRandomPositive31Bit)
 {
     std::set<long long> ids;
     for (int i = 0; i < 4; ++i)
@@ -144,7 +144,7 @@ TEST_F(Accounts, UserIdsAreRandomPositive31Bit)
     EXPECT_GT(*ids.rbegin() - *ids.begin(), 3);
 }
 
-TEST_F(Accounts, CheckAnswersInvalidForUnknownOrMalformedIds)
+TEST_P(Accounts, CheckAnswersInvalidForUnknownOrMalformedIds)
 {
     const std::string uid = signUp(service, "ann@example.com");
     for (const std::string& bad : std::vector<std::string> { "0", "-5",
@@ -156,7 +156,7 @@ TEST_F(Accounts, CheckAnswersInvalidForUnknownOrMalformedIds)
     }
 }
 
-TEST_F(Accounts, SignUpFollowsTheAppsOwnChecks)
+TEST_P(Accounts, SignUpFollowsTheAppsOwnChecks)
 {
     struct Row
     {
@@ -197,3 +197,6 @@ TEST_F(Accounts, SignUpFollowsTheAppsOwnChecks)
     EXPECT_EQ(query(service, "SELECT count(*) FROM accounts"),
         std::vector<std::string> { std::to_string(created) });
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Accounts, testing::ValuesIn(engines),
+    [](const auto& row) { return nameOf(row.param); });

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 
 using namespace pelumo;
 using namespace pelumo::test;
@@ -12,19 +14,28 @@ namespace {
 
 // Two accounts; the first owns one ready clip. Everything a refusal must leave alone is
 // compared before and after each row.
-class BadInput : public ::testing::Test
+class BadInput : public testing::TestWithParam<Engine>
 {
 protected:
-    static void SetUpTestSuite()
+    // One service per engine, made for the first test on it.
+    void SetUp() override
     {
-        service = new ServiceProcess(withArgs({ "--max-upload", "200000" }));
-        owner = signUp(*service, "ann@example.com", "Ann");
-        stranger = signUp(*service, "bob@example.com", "Bob");
-        recid = uploadReady(*service, owner, "own12345");
+        Setup& setup = setups[GetParam()];
+        if (!setup.service) {
+            setup.service = std::make_unique<ServiceProcess>(
+                onEngine(GetParam(), withArgs({ "--max-upload", "200000" })));
+            setup.owner = signUp(*setup.service, "ann@example.com", "Ann");
+            setup.stranger = signUp(*setup.service, "bob@example.com", "Bob");
+            setup.recid = uploadReady(*setup.service, setup.owner, "own12345");
+        }
+        service = setup.service.get();
+        owner = setup.owner;
+        stranger = setup.stranger;
+        recid = setup.recid;
     }
     static void TearDownTestSuite()
     {
-        delete service;
+        setups.clear();
         service = nullptr;
     }
 
@@ -91,6 +102,12 @@ protected:
         return { vid, owner, "0", "Ann", tinyClip() };
     }
 
+    struct Setup
+    {
+        std::unique_ptr<ServiceProcess> service;
+        std::string owner, stranger, recid;
+    };
+    static inline std::map<Engine, Setup> setups;
     static inline ServiceProcess* service = nullptr;
     static inline std::string owner;
     static inline std::string stranger;
@@ -101,7 +118,7 @@ const std::string sql = "' OR '1'='1' --";
 
 } // namespace
 
-TEST_F(BadInput, ServiceRequests)
+TEST_P(BadInput, ServiceRequests)
 {
     const std::string flagQuery = "?vid=own12345&uid=";
     runRows({
@@ -263,7 +280,7 @@ TEST_F(BadInput, ServiceRequests)
     });
 }
 
-TEST_F(BadInput, Uploads)
+TEST_P(BadInput, Uploads)
 {
     const auto with = [](auto change) {
         return [change] {
@@ -331,7 +348,7 @@ TEST_F(BadInput, Uploads)
     });
 }
 
-TEST_F(BadInput, MediaAndPagePaths)
+TEST_P(BadInput, MediaAndPagePaths)
 {
     const auto media = [](const std::string& path, const httplib::Headers& headers = {}) {
         return [=] { return get(service->mediaUrl(), path, headers); };
@@ -355,7 +372,7 @@ TEST_F(BadInput, MediaAndPagePaths)
     });
 }
 
-TEST_F(BadInput, TextFieldsKeepSqlMetacharactersAsText)
+TEST_P(BadInput, TextFieldsKeepSqlMetacharactersAsText)
 {
     const std::string name = "Robert'); DROP TABLE clips;--";
     const std::string uid = signUp(*service, "bobby@example.com", name, "1234");
@@ -366,3 +383,6 @@ TEST_F(BadInput, TextFieldsKeepSqlMetacharactersAsText)
         name);
     EXPECT_EQ(query(*service, "SELECT count(*) FROM clips"), std::vector<std::string> { "1" });
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BadInput, testing::ValuesIn(engines),
+    [](const auto& row) { return nameOf(row.param); });

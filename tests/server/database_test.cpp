@@ -1,7 +1,7 @@
 // The connection's statement cache: a statement is compiled once per connection, but two uses
 // of one text never share a cursor, and one handed back ends its read.
 
-#include "database.h"
+#include "sqliteconnection.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ protected:
                 + testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
-        m_first = std::make_unique<Connection>(m_folder / "test.db");
+        m_first = std::make_unique<SqliteConnection>(m_folder / "test.db");
         m_first->exec("CREATE TABLE t (x INTEGER)");
         m_first->exec("INSERT INTO t VALUES (1), (2), (3)");
     }
@@ -63,7 +63,7 @@ TEST_F(StatementCache, AStatementLeftBeforeItsLastRowHoldsNoOldView)
         auto rows = m_first->prepare("SELECT x FROM t");
         ASSERT_TRUE(rows.step());
     }
-    Connection second(m_folder / "test.db");
+    SqliteConnection second(m_folder / "test.db");
     second.exec("INSERT INTO t VALUES (4)");
     auto count = m_first->prepare("SELECT count(*) FROM t");
     ASSERT_TRUE(count.step());

@@ -8,9 +8,16 @@
 using namespace pelumo;
 using namespace pelumo::test;
 
-TEST(Journey, SignUpLogInSendWatchListAndDelete)
+namespace {
+
+class Journey : public testing::TestWithParam<Engine>
+{ };
+
+} // namespace
+
+TEST_P(Journey, SignUpLogInSendWatchListAndDelete)
 {
-    ServiceProcess service;
+    ServiceProcess service { onEngine(GetParam()) };
     const std::string site = service.serviceUrl();
 
     const std::string uid = signUp(service, "Ann@Example.com", "Ann <Admin>", "secret");
@@ -109,9 +116,9 @@ TEST(Journey, SignUpLogInSendWatchListAndDelete)
     EXPECT_TRUE(query(service, "SELECT * FROM notices").empty());
 }
 
-TEST(Journey, ListIsNewestFirstWithParallelFields)
+TEST_P(Journey, ListIsNewestFirstWithParallelFields)
 {
-    ServiceProcess service;
+    ServiceProcess service { onEngine(GetParam()) };
     const std::string uid = signUp(service, "ann@example.com");
     uploadReady(service, uid, "aaaaaaa1");
     uploadReady(service, uid, "bbbbbbb2", portraitClip());
@@ -127,18 +134,18 @@ TEST(Journey, ListIsNewestFirstWithParallelFields)
     }
 }
 
-TEST(Journey, EmptyAccountListsZero)
+TEST_P(Journey, EmptyAccountListsZero)
 {
-    ServiceProcess service;
+    ServiceProcess service { onEngine(GetParam()) };
     const std::string uid = signUp(service, "ann@example.com");
     const Answer list = postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } });
     EXPECT_EQ(list["resultMsg"], "REQUEST_VALID");
     EXPECT_EQ(list["videoids"], "0");
 }
 
-TEST(Journey, ListShowsEachUploadAfterAnEarlierList)
+TEST_P(Journey, ListShowsEachUploadAfterAnEarlierList)
 {
-    ServiceProcess service;
+    ServiceProcess service { onEngine(GetParam()) };
     const std::string uid = signUp(service, "ann@example.com");
     EXPECT_EQ(postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } })["movieids"], "0");
     uploadReady(service, uid, "aaaaaaa1");
@@ -149,9 +156,9 @@ TEST(Journey, ListShowsEachUploadAfterAnEarlierList)
         "bbbbbbb2;aaaaaaa1");
 }
 
-TEST(Journey, NoticesAndPublicFlagChangeTheOwnedClip)
+TEST_P(Journey, NoticesAndPublicFlagChangeTheOwnedClip)
 {
-    ServiceProcess service;
+    ServiceProcess service { onEngine(GetParam()) };
     const std::string site = service.serviceUrl();
     const std::string uid = signUp(service, "ann@example.com");
     ASSERT_EQ(upload(service, { "pub12345", uid, "0", "Ann & Bob", tinyClip() }).status, 200);
@@ -177,9 +184,9 @@ TEST(Journey, NoticesAndPublicFlagChangeTheOwnedClip)
     EXPECT_EQ(query(service, "SELECT count(*) FROM notices"), std::vector<std::string> { "1" });
 }
 
-TEST(Journey, WebPagesAndAdverts)
+TEST_P(Journey, WebPagesAndAdverts)
 {
-    ServiceProcess service;
+    ServiceProcess service { onEngine(GetParam()) };
     const std::string site = service.serviceUrl();
     for (const char* path : { "/", "/?p=3", "/?p=4" }) {
         const Fetched page = get(site, path);
@@ -203,3 +210,6 @@ TEST(Journey, WebPagesAndAdverts)
     }
     EXPECT_EQ(get(site, "/adverts/4.png").status, 404);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Journey, testing::ValuesIn(engines),
+    [](const auto& row) { return nameOf(row.param); });

@@ -215,8 +215,10 @@ TEST(Recovery, DataFolderOfAnEarlierVersionKeepsItsWebms)
     const std::string uid = signUp(service, "ann@example.com");
     uploadReady(service, uid, "old12345");
     service.stop();
-    // Earlier versions made the WebM before a clip was ready and kept no column for it.
+    // Earlier versions made the WebM before a clip was ready, kept no column for it and no
+    // schema version.
     query(service.dataDir(), "ALTER TABLE clips DROP COLUMN webm");
+    query(service.dataDir(), "PRAGMA user_version = 0");
     service.restart();
     EXPECT_EQ(
         query(service, "SELECT state, webm FROM clips"), std::vector<std::string> { "ready|made" });

@@ -1,9 +1,12 @@
 #include "support.h"
 
+#include "pgcluster.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <libpq-fe.h>
 #include <memory>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -15,6 +18,13 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+
+namespace pelumo {
+void PrintTo(Engine engine, std::ostream* out)
+{
+    *out << test::nameOf(engine);
+}
+} // namespace pelumo
 
 namespace pelumo::test {
 namespace {
@@ -110,6 +120,29 @@ ServiceProcess::Options withArgs(std::vector<std::string> args)
     ServiceProcess::Options options;
     options.extraArgs = std::move(args);
     return options;
+}
+
+std::string nameOf(Engine engine)
+{
+    return engine == Engine::Sqlite ? "Sqlite" : "Postgres";
+}
+
+ServiceProcess::Options onEngine(Engine engine, ServiceProcess::Options options)
+{
+    if (engine == Engine::Postgres) {
+        options.extraArgs.insert(
+            options.extraArgs.begin(), { "--database", PgCluster::shared().createDatabase() });
+    }
+    return options;
+}
+
+std::string databaseOf(const ServiceProcess& service)
+{
+    const auto& args = service.extraArgs();
+    const auto flag = std::find(args.begin(), args.end(), "--database");
+    return flag != args.end() && flag + 1 != args.end() && !flag[1].starts_with("sqlite:")
+        ? flag[1]
+        : std::string();
 }
 
 const fs::path& tinyClip()
@@ -281,7 +314,32 @@ std::string uploadReady(const ServiceProcess& service, const std::string& uid,
 
 std::vector<std::string> query(const ServiceProcess& service, const std::string& sql)
 {
-    return query(service.dataDir(), sql);
+    const std::string database = databaseOf(service);
+    if (database.empty())
+        return query(service.dataDir(), sql);
+    return queryPostgres(database, sql);
+}
+
+std::vector<std::string> queryPostgres(const std::string& address, const std::string& sql)
+{
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> connection(
+        PQconnectdb(address.c_str()), &PQfinish);
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        throw std::runtime_error("cannot reach the service's database");
+    const std::unique_ptr<PGresult, decltype(&PQclear)> result(
+        PQexec(connection.get(), sql.c_str()), &PQclear);
+    const auto status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throw std::runtime_error(
+            "bad test query: " + std::string(PQresultErrorMessage(result.get())));
+    std::vector<std::string> rows;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        std::string text;
+        for (int column = 0; column < PQnfields(result.get()); ++column)
+            text += (column ? "|" : "") + std::string(PQgetvalue(result.get(), row, column));
+        rows.push_back(text);
+    }
+    return rows;
 }
 
 std::vector<std::string> query(const fs::path& dataDir, const std::string& sql)

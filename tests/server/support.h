@@ -3,6 +3,7 @@
 // Helpers shared by the service tests: fixture clips made by ffmpeg, form requests and
 // answers, uploads, and a look into the data folder's database.
 
+#include "database.h"
 #include "serviceprocess.h"
 
 #include <chrono>
@@ -13,10 +14,24 @@
 #include <string>
 #include <vector>
 
+namespace pelumo {
+// How a row's engine shows in test names and messages.
+void PrintTo(Engine engine, std::ostream* out);
+} // namespace pelumo
+
 namespace pelumo::test {
 
 // Launch options with extra flags.
 ServiceProcess::Options withArgs(std::vector<std::string> args);
+
+// The engines a suite runs on, one row each.
+inline constexpr Engine engines[] = { Engine::Sqlite, Engine::Postgres };
+std::string nameOf(Engine engine);
+// The options for a service on that engine: on PostgreSQL, a new database of this test
+// process's own cluster (started at the first use, stopped at the end).
+ServiceProcess::Options onEngine(Engine engine, ServiceProcess::Options options = {});
+// The "--database" a service was started with; empty for the SQLite file in its data folder.
+std::string databaseOf(const ServiceProcess& service);
 
 // Clips made once per test process. tinyClip is what the app's recorder makes (H.264/AAC in
 // MP4, landscape); portraitClip is the same upright-tall; otherCodecClip needs re-encoding.
@@ -90,8 +105,10 @@ bool waitUntilServed(const ServiceProcess& service, const std::string& vid,
 std::string uploadReady(const ServiceProcess& service, const std::string& uid,
     const std::string& vid, const std::filesystem::path& file = tinyClip());
 
-// Rows of a query against the service's database, each row's columns joined by "|".
+// Rows of a query against the service's database, each row's columns joined by "|"; the
+// SQLite file in its data folder, or the PostgreSQL database it was started on.
 std::vector<std::string> query(const ServiceProcess& service, const std::string& sql);
+std::vector<std::string> queryPostgres(const std::string& address, const std::string& sql);
 std::vector<std::string> query(const std::filesystem::path& dataDir, const std::string& sql);
 
 // Every file under the data folder except the database's own, relative, sorted.
