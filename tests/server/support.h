@@ -4,6 +4,7 @@
 // answers, uploads, and a look into the data folder's database.
 
 #include "database.h"
+#include "pgcluster.h"
 #include "serviceprocess.h"
 
 #include <chrono>

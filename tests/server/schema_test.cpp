@@ -1,0 +1,125 @@
+// Schema versions: a database of the version before this build's opens with its rows and is
+// brought up to date; one of a newer version is refused, untouched.
+
+#include "pgconnection.h"
+#include "schema.h"
+#include "sqliteconnection.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+using namespace pelumo;
+using namespace pelumo::test;
+
+namespace {
+
+class Schema : public testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "pelumo-schema-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_database = GetParam() == Engine::Sqlite ? "sqlite:" + (m_folder / "pelumo.db").string()
+                                                  : PgCluster::shared().createDatabase();
+    }
+
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    [[nodiscard]] std::unique_ptr<Connection> connect() const
+    {
+        const auto address = parseDatabaseAddress(m_database);
+        if (address->engine == Engine::Sqlite)
+            return std::make_unique<SqliteConnection>(address->location);
+        return std::make_unique<PgConnection>(address->location);
+    }
+
+    // The tables as the previous version left them, with one account and one ready clip.
+    void writePrevious()
+    {
+        const auto db = connect();
+        if (GetParam() == Engine::Sqlite) {
+            // Files from before versions were kept: no number, and no column for the WebM.
+            db->exec("CREATE TABLE accounts (uid INTEGER PRIMARY KEY,"
+                     " email TEXT NOT NULL UNIQUE COLLATE NOCASE, username TEXT NOT NULL,"
+                     " pwhash TEXT NOT NULL, created INTEGER NOT NULL)");
+            db->exec("CREATE TABLE clips (id INTEGER PRIMARY KEY, recid INTEGER NOT NULL UNIQUE,"
+                     " vid TEXT NOT NULL UNIQUE, uid INTEGER NOT NULL REFERENCES accounts(uid),"
+                     " sender TEXT NOT NULL, created INTEGER NOT NULL, state TEXT NOT NULL,"
+                     " plan TEXT NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL,"
+                     " duration_ms INTEGER NOT NULL, orient TEXT NOT NULL,"
+                     " thumbsize TEXT NOT NULL, views INTEGER NOT NULL DEFAULT 0,"
+                     " send_notice INTEGER NOT NULL, public INTEGER NOT NULL DEFAULT 0)");
+            db->exec("CREATE TABLE notices (recid INTEGER PRIMARY KEY, vid TEXT NOT NULL,"
+                     " uid INTEGER NOT NULL, viewed INTEGER NOT NULL)");
+        } else {
+            migrate(*db, schemaVersion(Engine::Postgres) - 1);
+        }
+        db->exec("INSERT INTO accounts (uid, email, username, pwhash, created)"
+                 " VALUES (4242, 'Old@Example.com', 'Old', 'x', 1700000000)");
+        db->exec("INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
+                 " duration_ms, orient, thumbsize, views, send_notice)"
+                 " VALUES (777, 'old12345', 4242, 'Old', 1700000000, 'ready', 'copy', 160, 106,"
+                 " 2000, 'landscape', '160x106', 3, 0)");
+    }
+
+    [[nodiscard]] ServiceProcess::Options options() const
+    {
+        ServiceProcess::Options options = withArgs({ "--database", m_database });
+        options.logFile = m_folder / "service.log";
+        return options;
+    }
+
+    std::filesystem::path m_folder;
+    std::string m_database;
+};
+
+} // namespace
+
+TEST_P(Schema, PreviousVersionOpensWithItsRowsAndIsBroughtUpToDate)
+{
+    writePrevious();
+    ASSERT_LT(storedSchemaVersion(*connect()), schemaVersion(GetParam()));
+    ServiceProcess service(options());
+    EXPECT_EQ(storedSchemaVersion(*connect()), schemaVersion(GetParam()));
+    const std::string site = service.serviceUrl();
+    EXPECT_EQ(postForm(site, "/chk2/", { { "uid", "4242" } })["resultMsg"], "ACCT_VALID");
+    const Answer list = postForm(site, "/getvids/", { { "uid", "4242" } });
+    EXPECT_EQ(list["videoids"], "777");
+    EXPECT_EQ(list["movieids"], "old12345");
+    EXPECT_EQ(list["vcount"], "3");
+    // What the new version added works on the old rows: a view reaches the cached listing.
+    EXPECT_EQ(get(site, "/s/?v=old12345").status, 200);
+    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", "4242" } })["vcount"], "4");
+    EXPECT_EQ(signUp(service, "new@example.com").empty(), false);
+    EXPECT_EQ(postForm(site, "/signup2/",
+                  { { "username", "Again" }, { "email", "OLD@example.COM" },
+                      { "passwd", "secret" } })["resultMsg"],
+        "ACCT_EXISTS");
+}
+
+TEST_P(Schema, NewerVersionIsRefusedUntouched)
+{
+    {
+        const auto db = connect();
+        migrate(*db);
+        if (GetParam() == Engine::Sqlite)
+            db->exec("PRAGMA user_version = 99");
+        else
+            db->exec("UPDATE schema_version SET version = 99");
+    }
+    EXPECT_THROW(ServiceProcess { options() }, std::runtime_error);
+    EXPECT_NE(readFile(m_folder / "service.log")
+                  .find("the database is at schema version 99, newer than this service's "
+                      + std::to_string(schemaVersion(GetParam()))),
+        std::string::npos)
+        << readFile(m_folder / "service.log");
+    EXPECT_EQ(storedSchemaVersion(*connect()), 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, Schema, testing::ValuesIn(engines), [](const auto& row) { return nameOf(row.param); });
