@@ -148,6 +148,46 @@ void waitUntilServed(QNetworkAccessManager& network, const QString& url)
         600000, "the clip to be served");
 }
 
+// The longest time the event thread went without turning, from start() to stop(): a
+// timer that should fire every millisecond notes the longest gap between two firings.
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { note(); });
+    }
+
+    void start()
+    {
+        m_longestMs = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start(1);
+    }
+
+    double stop()
+    {
+        note();
+        m_timer.stop();
+        return m_longestMs;
+    }
+
+private:
+    void note()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longestMs = std::max(m_longestMs, double(now - m_last) / 1e6 - 1.0);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    double m_longestMs = 0;
+};
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -159,7 +199,9 @@ double median(QList<double> values)
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "pelumo.*.warning=false;qt.multimedia.*=false");
+    qputenv("QT_LOGGING_RULES",
+        qgetenv("BENCH_LOG").isEmpty() ? "pelumo.*.warning=false;qt.multimedia.*=false"
+                                       : "pelumo.*=true;qt.multimedia.*=false");
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
@@ -208,6 +250,8 @@ int main(int argc, char* argv[])
         30000, "the cloud list");
 
     const auto& playback = screen->cloudPlayback();
+    StallProbe probe;
+    QList<double> playStallMs;
     const auto timePlay = [&]() {
         QElapsedTimer clock;
         double ms = -1;
@@ -216,9 +260,11 @@ int main(int argc, char* argv[])
                 if (ms < 0 && playback.phase() == CloudPlayback::Phase::Playing)
                     ms = double(clock.nsecsElapsed()) / 1e6;
             });
+        probe.start();
         clock.start();
         c->btnPreview->tap();
         waitFor([&] { return ms >= 0; }, 120000, "bufferFull");
+        playStallMs << probe.stop();
         QObject::disconnect(connection);
         c->btnStop->tap();
         waitFor([&] { return c->btnPreview->wired() && c->btnDelete->wired(); }, 30000,
@@ -245,9 +291,46 @@ int main(int argc, char* argv[])
             largeMs.last());
         std::fflush(stdout);
     }
+    // A page change while a stream is open: the stream is stopped on the way.
+    QList<double> pageStallMs;
+    for (int round = 0; round < rounds; ++round) {
+        c->btnPreview->tap();
+        waitFor([&] { return playback.phase() == CloudPlayback::Phase::Playing; }, 120000,
+            "bufferFull before the page change");
+        probe.start();
+        c->topmenuRecord->tap();
+        runUntil([] { return false; }, 500);
+        pageStallMs << probe.stop();
+        c->topmenuView->tap();
+        c->btnSharecloud->tap();
+        // The entry's buttons show once the new list has come and its entry is on show.
+        waitFor(
+            [&] {
+                return screen->state().movieName == u"benchsml" && c->btnPreview->wired()
+                    && c->btnPreview->shown() && c->btnDelete->shown();
+            },
+            30000, "the cloud list again");
+    }
+
     const double s = median(smallMs), l = median(largeMs);
     std::printf("play press to bufferFull, median of %d: 5 s clip %.1f ms, 500 MB clip %.1f ms, "
                 "ratio %.2f\n",
         rounds, s, l, s > 0 ? l / s : 0.0);
+    const double playStall = median(playStallMs), pageStall = median(pageStallMs);
+    const double worstPlayStall = *std::max_element(playStallMs.begin(), playStallMs.end());
+    const double worstPageStall = *std::max_element(pageStallMs.begin(), pageStallMs.end());
+    std::printf("longest event-thread stall, play tap to bufferFull: median %.1f ms, worst %.1f ms "
+                "(one frame: 16 ms)\n",
+        playStall, worstPlayStall);
+    std::printf("longest event-thread stall, page change with a stream open: median %.1f ms, "
+                "worst %.1f ms (one frame: 16 ms)\n",
+        pageStall, worstPageStall);
+    // The goals take the median round: one frame (16 ms) of the event thread at most.
+    const auto goal = [](const char* name, double value) {
+        std::printf("goal %s: ratio %.2f (goal <= 1.00) %s\n", name, value / 16.0,
+            value <= 16.0 ? "met" : "missed");
+    };
+    goal("play-tap-stall", playStall);
+    goal("page-change-stall", pageStall);
     return 0;
 }

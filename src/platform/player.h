@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVideoFrame>
-#include <memory>
 
-class QAudioOutput;
+class PlayerEngine;
+class QThread;
 class QVideoSink;
 
 // A video player for a local file URL or an HTTP address played while it downloads.
@@ -17,7 +17,9 @@ class QVideoSink;
 //   bufferFull     - enough of the clip is held to play on;
 //   playStopped    - the clip has played to its end;
 //   streamNotFound - the file cannot be found or read.
-// One Player serves one playback; make a new one for the next.
+// One Player serves one playback; make a new one for the next. Every call returns at
+// once: the media backend runs on a thread of the player's own, which outlives the
+// Player only for as long as the backend takes to let go of its stream.
 class Player : public QObject
 {
     Q_OBJECT
@@ -42,10 +44,21 @@ signals:
     void asyncError(const QString& message);
 
 private:
-    std::unique_ptr<QAudioOutput> m_audio;
-    std::unique_ptr<QMediaPlayer> m_player;
-    // Counts play() and close() calls, so a start reported late belongs to the current one.
+    void onMediaStatus(QMediaPlayer::MediaStatus status);
+    void onPlaybackState(QMediaPlayer::PlaybackState state);
+    void onError(QMediaPlayer::Error error, const QString& message);
+    void onVideoFrame(const QVideoFrame& frame);
+    void started();
+    template <typename Command> void post(Command command);
+
+    QThread* m_thread;
+    PlayerEngine* m_engine;
+    QPointer<QVideoSink> m_sink;
+    QMediaPlayer::PlaybackState m_state = QMediaPlayer::StoppedState;
+    // Counts play() and close() calls, so a report that arrives late belongs to the
+    // current one or is dropped.
     quint64 m_playback = 0;
+    bool m_playing = false;
     bool m_started = false;
     bool m_ended = false;
     QVideoFrame m_lastFrame;

@@ -1,0 +1,57 @@
+#include "platform/playerengine.h"
+
+#include <QAudioOutput>
+#include <QVideoSink>
+
+PlayerEngine::PlayerEngine() = default;
+
+PlayerEngine::~PlayerEngine()
+{
+    close();
+    // The player holds on to its outputs until it goes.
+    m_player.reset();
+    m_sink.reset();
+    m_audio.reset();
+}
+
+void PlayerEngine::ensurePlayer()
+{
+    if (m_player)
+        return;
+    m_audio = std::make_unique<QAudioOutput>();
+    m_sink = std::make_unique<QVideoSink>();
+    m_player = std::make_unique<QMediaPlayer>();
+    m_player->setAudioOutput(m_audio.get());
+    // Direct: the backend delivers pictures on its streaming thread and waits for this
+    // handler only briefly; the Player receives the picture queued.
+    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &PlayerEngine::videoFrameChanged,
+        Qt::DirectConnection);
+    connect(
+        m_player.get(), &QMediaPlayer::mediaStatusChanged, this, &PlayerEngine::mediaStatusChanged);
+    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
+        &PlayerEngine::playbackStateChanged);
+    connect(m_player.get(), &QMediaPlayer::errorOccurred, this, &PlayerEngine::errorOccurred);
+}
+
+void PlayerEngine::play(const QUrl& source, bool withPicture)
+{
+    ensurePlayer();
+    m_player->setVideoSink(withPicture ? m_sink.get() : nullptr);
+    m_player->setSource(source);
+    m_player->play();
+}
+
+void PlayerEngine::pause()
+{
+    if (m_player)
+        m_player->pause();
+}
+
+void PlayerEngine::close()
+{
+    if (!m_player)
+        return;
+    m_player->stop();
+    m_player->setVideoSink(nullptr);
+    m_player->setSource(QUrl());
+}
