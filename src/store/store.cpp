@@ -17,6 +17,9 @@ const auto CreateSettings = QStringLiteral(
 const auto CreateMyvideos = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS myvideos (id INTEGER PRIMARY KEY AUTOINCREMENT, videoid TEXT, "
     "filename TEXT, uploaded TEXT)");
+// Version 1: the settings and myvideos tables, which files from before versions were kept
+// (0) hold already.
+constexpr int StoreVersion = 1;
 QStringList parameterNames(const QString& sql)
 {
     static const QRegularExpression named(QStringLiteral("@[A-Za-z_][A-Za-z0-9_]*"));
@@ -48,12 +51,22 @@ public:
         if (!db.open())
             return failure(db.lastError().text());
         m_open = true;
-        for (const auto& sql : { CreateSettings, CreateMyvideos }) {
-            auto result = run(sql, {});
-            if (!result.ok)
-                return result;
+        const auto version = run(QStringLiteral("PRAGMA user_version"), {});
+        if (!version.ok || version.rows.isEmpty())
+            return version.ok ? failure(QStringLiteral("the file has no version")) : version;
+        const int stored = version.rows.first().value(QStringLiteral("user_version")).toInt();
+        if (stored > StoreVersion) {
+            close();
+            return failure(
+                QStringLiteral("the file is of store version %1, newer than this app's %2")
+                    .arg(stored)
+                    .arg(StoreVersion));
         }
-        return { true, {}, {} };
+        if (stored == StoreVersion)
+            return { true, {}, {} };
+        // A pragma takes no bound value; the number is our own.
+        return runBatch({ { CreateSettings, {} }, { CreateMyvideos, {} },
+            { QStringLiteral("PRAGMA user_version = %1").arg(StoreVersion), {} } });
     }
 
     StoreResult run(const QString& sql, const QVariantMap& params)

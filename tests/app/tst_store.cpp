@@ -43,6 +43,44 @@ private slots:
         QCOMPARE(m_result->rows.size(), 2);
     }
 
+    void aFileOfThePreviousVersionOpensWithItsRows()
+    {
+        // Files from before versions were kept have the same tables and no number.
+        const auto file = m_store->filePath();
+        QVERIFY(sqlExec(file,
+            QStringLiteral("CREATE TABLE settings (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "keyName TEXT, keyValue TEXT)")));
+        QVERIFY(sqlExec(file,
+            QStringLiteral("CREATE TABLE myvideos (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "videoid TEXT, filename TEXT, uploaded TEXT)")));
+        QVERIFY(sqlExec(
+            file, QStringLiteral("INSERT INTO settings (keyName, keyValue) VALUES ('uid', '42')")));
+        QVERIFY(open());
+        QCOMPARE(read(QStringLiteral("uid")), std::optional<QString>(QStringLiteral("42")));
+        QCOMPARE(
+            sqlRows(file, QStringLiteral("PRAGMA user_version")).value_or(QList<QStringList> {}),
+            QList<QStringList> { { QStringLiteral("1") } });
+    }
+
+    void aFileOfANewerVersionIsRefusedUntouched()
+    {
+        allowAppWarnings(QRegularExpression(QStringLiteral("^statement failed")));
+        const auto file = m_store->filePath();
+        QVERIFY(sqlExec(file, QStringLiteral("PRAGMA user_version = 7")));
+        std::optional<StoreResult> opened;
+        m_store->openStore(this, [&](const StoreResult& r) { opened = r; });
+        QTRY_VERIFY(opened);
+        QVERIFY(!opened->ok);
+        QCOMPARE(opened->error,
+            QStringLiteral("the file is of store version 7, newer than this app's 1"));
+        QCOMPARE(
+            sqlRows(file, QStringLiteral("PRAGMA user_version")).value_or(QList<QStringList> {}),
+            QList<QStringList> { { QStringLiteral("7") } });
+        QCOMPARE(sqlRows(file, QStringLiteral("SELECT name FROM sqlite_master"))
+                     .value_or(QList<QStringList> { {} }),
+            QList<QStringList> {});
+    }
+
     void oldestRowWins()
     {
         QVERIFY(open());
