@@ -44,10 +44,12 @@ std::string hashPassword(const std::string& password)
 
 } // namespace
 
-AccountApi::AccountApi(AccountStore& accounts, const Links& links, int rectime, int requestThreads)
+AccountApi::AccountApi(AccountStore& accounts, LoginThrottle& throttle, const Links& links,
+    int rectime, int requestThreads)
     : m_accounts(accounts)
     , m_links(links)
     , m_rectime(std::to_string(rectime))
+    , m_throttle(throttle)
     , m_hashing(
           hashThreads(requestThreads), hashCapacity(requestThreads) - hashThreads(requestThreads))
 { }
@@ -71,7 +73,9 @@ void AccountApi::login(const httplib::Request& req, httplib::Response& res)
     const auto email = singleParam(req, "email");
     const auto password = singleParam(req, "passwd");
     const auto refuse = [&res] { sendForm(res, FormAnswer().add("resultMsg", "LOGIN_INVALID")); };
-    if (!email || !password || email->size() > maxEmailBytes || !isLoginPassword(*password)) {
+    // No account's address holds a NUL, and the engines keep no text with one.
+    if (!email || !password || email->size() > maxEmailBytes || !isLoginPassword(*password)
+        || email->find('\0') != std::string::npos) {
         refuse();
         return;
     }

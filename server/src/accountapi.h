@@ -20,7 +20,8 @@ class AccountApi
 {
 public:
     // requestThreads: the port's request threads, of which hashing may hold at most half.
-    AccountApi(AccountStore& accounts, const Links& links, int rectime, int requestThreads);
+    AccountApi(AccountStore& accounts, LoginThrottle& throttle, const Links& links, int rectime,
+        int requestThreads);
 
     void check(const httplib::Request& req, httplib::Response& res);
     void login(const httplib::Request& req, httplib::Response& res);
@@ -32,7 +33,7 @@ private:
     AccountStore& m_accounts;
     Links m_links;
     std::string m_rectime;
-    LoginThrottle m_throttle;
+    LoginThrottle& m_throttle;
     std::once_flag m_decoyOnce;
     std::string m_decoyHash;
     // Last, so it stops (finishing queued hashes) before what they use goes.

@@ -1,5 +1,8 @@
 #include "loginthrottle.h"
 
+#include "database.h"
+#include "log.h"
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -7,101 +10,150 @@
 namespace pelumo {
 namespace {
 
-constexpr std::size_t maxRecords = 100000;
+// Records idle this long say nothing any more and go, a few at a time.
+constexpr std::chrono::hours forgottenAfter { 24 };
 
-std::string keyOf(const std::string& address, const std::string& client)
+std::int64_t millis(LoginThrottle::Clock::time_point at)
 {
-    std::string key = address;
-    std::transform(key.begin(), key.end(), key.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    // Neither an address nor a client address holds a NUL, so the pair cannot be forged.
-    key += '\0';
-    key += client;
-    return key;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
 }
 
-std::chrono::seconds waitAfter(int failures)
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::chrono::milliseconds waitAfter(int failures)
 {
     const int doublings = std::min(failures - LoginThrottle::freeFailures, 16);
-    return std::min<std::chrono::seconds>(
+    return std::min<std::chrono::milliseconds>(
         std::chrono::seconds(1LL << doublings), LoginThrottle::longestWait);
 }
 
 } // namespace
 
-LoginThrottle::Attempt::Attempt(LoginThrottle& throttle, std::string key)
+LoginThrottle::Attempt::Attempt(LoginThrottle& throttle, std::string address, std::string client)
     : m_throttle(&throttle)
-    , m_key(std::move(key))
+    , m_address(std::move(address))
+    , m_client(std::move(client))
 { }
 
 LoginThrottle::Attempt::Attempt(Attempt&& other) noexcept
     : m_throttle(std::exchange(other.m_throttle, nullptr))
-    , m_key(std::move(other.m_key))
+    , m_address(std::move(other.m_address))
+    , m_client(std::move(other.m_client))
 { }
 
 LoginThrottle::Attempt::~Attempt()
 {
     if (m_throttle)
-        m_throttle->settle(m_key, Outcome::NotTried, Clock::now());
+        m_throttle->settle(*this, Outcome::NotTried, Clock::now());
 }
 
 void LoginThrottle::Attempt::succeeded()
 {
     if (auto* throttle = std::exchange(m_throttle, nullptr))
-        throttle->settle(m_key, Outcome::Succeeded, Clock::now());
+        throttle->settle(*this, Outcome::Succeeded, Clock::now());
 }
 
 void LoginThrottle::Attempt::failed(Clock::time_point now)
 {
     if (auto* throttle = std::exchange(m_throttle, nullptr))
-        throttle->settle(m_key, Outcome::Failed, now);
+        throttle->settle(*this, Outcome::Failed, now);
 }
+
+LoginThrottle::LoginThrottle(Database& database)
+    : m_database(database)
+    // SQLite's one writer already keeps two tries from reading the same count.
+    , m_forUpdate(database.engine() == Engine::Postgres ? " FOR UPDATE" : "")
+{ }
 
 std::optional<LoginThrottle::Attempt> LoginThrottle::reserve(
     const std::string& address, const std::string& client, Clock::time_point now)
 {
-    const std::lock_guard lock(m_mutex);
-    if (m_records.size() >= maxRecords)
-        prune(now);
-    std::string key = keyOf(address, client);
-    Record& record = m_records[key];
-    if (record.blockedUntil > now)
-        return std::nullopt;
-    // Until the free failures are used up that many tries may run at once; after a wait, one.
-    const int open = record.failures < freeFailures ? freeFailures - record.failures : 1;
-    if (record.underWay >= open)
-        return std::nullopt;
-    ++record.underWay;
-    return Attempt(*this, std::move(key));
-}
-
-void LoginThrottle::settle(const std::string& key, Outcome outcome, Clock::time_point now)
-{
-    const std::lock_guard lock(m_mutex);
-    const auto found = m_records.find(key);
-    if (found == m_records.end())
-        return;
-    Record& record = found->second;
-    --record.underWay;
-    if (outcome == Outcome::Succeeded) {
-        record.failures = 0;
-        record.blockedUntil = {};
-    } else if (outcome == Outcome::Failed && ++record.failures >= freeFailures) {
-        record.blockedUntil = now + waitAfter(record.failures);
-    }
-    if (record.failures == 0 && record.underWay == 0)
-        m_records.erase(found);
-}
-
-void LoginThrottle::prune(Clock::time_point now)
-{
-    // Records whose wait is long over say little; drop them first, and every idle one if a
-    // flood of addresses leaves nothing else to drop. Tries under way keep theirs.
-    std::erase_if(m_records, [now](const auto& entry) {
-        return entry.second.underWay == 0 && entry.second.blockedUntil + longestWait < now;
+    std::string key = lowerCase(address);
+    const std::int64_t at = millis(now);
+    const bool granted = m_database.retrying([&](Connection& db) {
+        Transaction transaction(db);
+        db.prepare(
+              "INSERT INTO login_throttle"
+              " (address, client, failures, under_way, under_way_until, blocked_until, touched)"
+              " VALUES (?, ?, 0, 0, 0, 0, ?) ON CONFLICT DO NOTHING")
+            .bind(key, client, at)
+            .run();
+        auto row = db.prepare("SELECT failures, under_way, under_way_until, blocked_until"
+                              " FROM login_throttle WHERE address = ? AND client = ?"
+            + m_forUpdate);
+        row.bind(key, client).step();
+        const auto failures = row.integer(0);
+        // Places of tries that never settled (their instance died) are free again.
+        const auto underWay = row.integer(2) > at ? row.integer(1) : 0;
+        if (row.integer(3) > at)
+            return false;
+        // Until the free failures are used up that many tries may run at once; after a wait, one.
+        const auto open = failures < freeFailures ? freeFailures - failures : 1;
+        if (underWay >= open)
+            return false;
+        db.prepare("UPDATE login_throttle SET under_way = ?, under_way_until = ?, touched = ?"
+                   " WHERE address = ? AND client = ?")
+            .bind(
+                underWay + 1, at + std::chrono::milliseconds(longestCheck).count(), at, key, client)
+            .run();
+        transaction.commit();
+        return true;
     });
-    if (m_records.size() >= maxRecords)
-        std::erase_if(m_records, [](const auto& entry) { return entry.second.underWay == 0; });
+    if (!granted)
+        return std::nullopt;
+    return Attempt(*this, std::move(key), client);
+}
+
+void LoginThrottle::settle(const Attempt& attempt, Outcome outcome, Clock::time_point now) noexcept
+{
+    const std::int64_t at = millis(now);
+    try {
+        m_database.retrying([&](Connection& db) {
+            Transaction transaction(db);
+            auto row = db.prepare("SELECT failures, under_way, blocked_until FROM login_throttle"
+                                  " WHERE address = ? AND client = ?"
+                + m_forUpdate);
+            if (!row.bind(attempt.m_address, attempt.m_client).step())
+                return;
+            auto failures = row.integer(0);
+            const auto underWay = std::max<std::int64_t>(row.integer(1) - 1, 0);
+            auto blockedUntil = row.integer(2);
+            if (outcome == Outcome::Succeeded) {
+                failures = 0;
+                blockedUntil = 0;
+            } else if (outcome == Outcome::Failed && ++failures >= freeFailures) {
+                blockedUntil = at + waitAfter(static_cast<int>(failures)).count();
+            }
+            if (failures == 0 && underWay == 0) {
+                db.prepare("DELETE FROM login_throttle WHERE address = ? AND client = ?")
+                    .bind(attempt.m_address, attempt.m_client)
+                    .run();
+            } else {
+                db.prepare("UPDATE login_throttle SET failures = ?, under_way = ?, touched = ?,"
+                           " blocked_until = ? WHERE address = ? AND client = ?")
+                    .bind(failures, underWay, at, blockedUntil, attempt.m_address, attempt.m_client)
+                    .run();
+            }
+            // A few long-idle records go with each failure, so a flood of addresses
+            // cannot grow the table without end.
+            if (outcome == Outcome::Failed) {
+                db.prepare("DELETE FROM login_throttle WHERE (address, client) IN"
+                           " (SELECT address, client FROM login_throttle WHERE touched < ?"
+                           " LIMIT 8)")
+                    .bind(at - std::chrono::milliseconds(forgottenAfter).count())
+                    .run();
+            }
+            transaction.commit();
+        });
+    } catch (const DatabaseError& error) {
+        // The place comes free on its own after longestCheck.
+        logLine(std::string("login throttle not settled: ") + error.what());
+    }
 }
 
 } // namespace pelumo

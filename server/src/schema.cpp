@@ -52,7 +52,23 @@ void sqliteTables(Connection& db)
             " viewed INTEGER NOT NULL)");
 }
 
-const std::vector<Step> sqliteSteps = { sqliteTables };
+// Where every instance finds the same log-in throttle, and a restart keeps it.
+void throttleTable(Connection& db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS login_throttle ("
+            " address TEXT NOT NULL,"
+            " client TEXT NOT NULL,"
+            " failures INTEGER NOT NULL,"
+            " under_way INTEGER NOT NULL,"
+            " under_way_until BIGINT NOT NULL,"
+            " blocked_until BIGINT NOT NULL,"
+            " touched BIGINT NOT NULL,"
+            " PRIMARY KEY (address, client))");
+    db.exec("CREATE INDEX IF NOT EXISTS login_throttle_idle ON login_throttle (touched)");
+}
+
+// Version 2: the throttle.
+const std::vector<Step> sqliteSteps = { sqliteTables, throttleTable };
 
 // Version 1: the same tables. Addresses are unique whatever their letter case, through an
 // index on their lower case.
@@ -99,7 +115,8 @@ void postgresListings(Connection& db)
     db.exec("CREATE TABLE listings (uid INTEGER PRIMARY KEY, version BIGINT NOT NULL)");
 }
 
-const std::vector<Step> postgresSteps = { postgresTables, postgresListings };
+// Version 3: the throttle.
+const std::vector<Step> postgresSteps = { postgresTables, postgresListings, throttleTable };
 
 const std::vector<Step>& stepsOf(Engine engine)
 {

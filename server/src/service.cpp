@@ -35,6 +35,7 @@ Service::Service(const Options& options)
               options.serviceWorkers + options.mediaWorkers + options.transcodeWorkers))
     , m_accounts(m_database)
     , m_clips(m_database)
+    , m_throttle(m_database)
     , m_files(options.data)
     , m_transcoder(m_clips, m_files, options.transcodeWorkers,
           std::chrono::seconds(options.transcodeTimeout))
@@ -77,7 +78,7 @@ bool Service::listen()
 void Service::routes()
 {
     m_accountApi = std::make_unique<AccountApi>(
-        m_accounts, m_links, m_options.rectime, m_options.serviceWorkers);
+        m_accounts, m_throttle, m_links, m_options.rectime, m_options.serviceWorkers);
     m_libraryApi = std::make_unique<LibraryApi>(m_accounts, m_clips, m_files);
     m_uploadApi = std::make_unique<UploadApi>(
         m_accounts, m_clips, m_files, m_transcoder, m_options.maxUpload);

@@ -8,6 +8,7 @@
 #include "httpserver.h"
 #include "libraryapi.h"
 #include "links.h"
+#include "loginthrottle.h"
 #include "mediaapi.h"
 #include "mediafiles.h"
 #include "options.h"
@@ -49,6 +50,7 @@ private:
     Database m_database;
     AccountStore m_accounts;
     ClipStore m_clips;
+    LoginThrottle m_throttle;
     MediaFiles m_files;
     Transcoder m_transcoder;
     HttpServer m_service;

@@ -1,10 +1,13 @@
 // The service's pure rules, where a table shows more than a round trip could.
 
+#include "database.h"
 #include "forms.h"
 #include "loginthrottle.h"
 #include "pacifictime.h"
 #include "probe.h"
 #include "process.h"
+#include "schema.h"
+#include "support.h"
 #include "validation.h"
 
 #include <cstddef>
@@ -16,6 +19,7 @@
 #include <sys/syscall.h>
 
 using namespace pelumo;
+using namespace pelumo::test;
 
 TEST(PacificTime, FollowsDaylightSavingEdges)
 {
@@ -117,9 +121,46 @@ TEST(Probe, ReadsStreamsAndTurnsRotatedSizes)
     EXPECT_EQ(thumbnailSize(4000, 10).height, 2);
 }
 
-TEST(LoginThrottle, WaitDoublesUpToABoundAndSuccessClearsIt)
+namespace {
+
+// A throttle over a fresh database of the row's engine.
+class Throttle : public testing::TestWithParam<Engine>
 {
+protected:
+    Throttle()
+        : m_folder(temporaryFolder())
+        , m_database(address(), 4)
+        , throttle(m_database)
+    {
+        migrate(*m_database.acquire());
+    }
+    ~Throttle() override { std::filesystem::remove_all(m_folder); }
+
+    static std::filesystem::path temporaryFolder()
+    {
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "pelumo-throttle-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder");
+        return pattern;
+    }
+
+    DatabaseAddress address() const
+    {
+        if (GetParam() == Engine::Sqlite)
+            return { Engine::Sqlite, (m_folder / "pelumo.db").string() };
+        return { Engine::Postgres, PgCluster::shared().createDatabase() };
+    }
+
+    std::filesystem::path m_folder;
+    Database m_database;
     LoginThrottle throttle;
+};
+
+} // namespace
+
+TEST_P(Throttle, WaitDoublesUpToABoundAndSuccessClearsIt)
+{
     const auto start = LoginThrottle::Clock::now();
     const auto fail = [&](const std::string& address, LoginThrottle::Clock::time_point at) {
         auto attempt = throttle.reserve(address, "10.0.0.1", at);
@@ -154,9 +195,8 @@ TEST(LoginThrottle, WaitDoublesUpToABoundAndSuccessClearsIt)
     EXPECT_TRUE(mayTry("ann@x.com", later));
 }
 
-TEST(LoginThrottle, TriesUnderWayCountAndOtherClientsAreNotHeldBack)
+TEST_P(Throttle, TriesUnderWayCountAndOtherClientsAreNotHeldBack)
 {
-    LoginThrottle throttle;
     const auto now = LoginThrottle::Clock::now();
     std::vector<LoginThrottle::Attempt> underWay;
     for (int i = 0; i < LoginThrottle::freeFailures; ++i) {
@@ -178,6 +218,21 @@ TEST(LoginThrottle, TriesUnderWayCountAndOtherClientsAreNotHeldBack)
     EXPECT_FALSE(throttle.reserve("ann@x.com", "10.0.0.1", now));
     EXPECT_TRUE(throttle.reserve("ann@x.com", "10.0.0.2", now));
 }
+
+TEST_P(Throttle, APlaceNeverSettledComesFreeAfterTheLongestCheck)
+{
+    const auto now = LoginThrottle::Clock::now();
+    const std::string key = "ann@x.com";
+    // As an instance that died mid-check leaves them: taken, never given back.
+    std::vector<LoginThrottle::Attempt> lost;
+    for (int i = 0; i < LoginThrottle::freeFailures; ++i)
+        lost.push_back(std::move(*throttle.reserve(key, "10.0.0.1", now)));
+    EXPECT_FALSE(throttle.reserve(key, "10.0.0.1", now));
+    EXPECT_TRUE(throttle.reserve(key, "10.0.0.1", now + LoginThrottle::longestCheck));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Throttle, testing::ValuesIn(engines),
+    [](const auto& row) { return nameOf(row.param); });
 
 TEST(Process, ArgumentsStayLiteralAndTheTimeLimitHolds)
 {
