@@ -1,23 +1,14 @@
 #pragma once
 
-#include "account/formpopup.h"
+#include "account/formscreen.h"
 #include "controls/richtext.h"
-#include "controls/screen.h"
 #include "controls/textinput.h"
 
-#include <memory>
-
-class AppState;
-class Browser;
 class FormAnswer;
-class Navigator;
-class ServiceClient;
-class SettingsStore;
-class Store;
 
 // The log-in form: checks e-mail and password, sends them to "/login/", stores the
 // account the service returns and opens the MainScreen half a second later.
-class LoginScreen : public Screen
+class LoginScreen : public FormScreen
 {
     Q_OBJECT
     Q_PROPERTY(TextInput* email_txt2 MEMBER email_txt2 CONSTANT)
@@ -41,8 +32,6 @@ public:
         Browser& browser, QObject* parent = nullptr);
     ~LoginScreen() override;
 
-    void enter() override;
-
     TextInput* email_txt2;
     TextInput* passwd_txt2;
     Control* btn_loginLogin;
@@ -64,14 +53,4 @@ private:
     void loginThisUser2();
     void serverFeedback2(const FormAnswer& answer);
     void onRequestFailed();
-    void onButtonClickOK();
-    void onButtonClickGoBack();
-    void handlerFunction();
-    void resetLoginFields2();
-
-    Navigator& m_navigator;
-    AppState& m_state;
-    const ServiceClient& m_service;
-    std::unique_ptr<SettingsStore> m_settings;
-    FormPopup m_popup;
 };

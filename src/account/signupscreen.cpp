@@ -3,9 +3,9 @@
 #include "account/emailaddress.h"
 #include "account/formlayout.h"
 #include "account/formtexts.h"
+#include "account/logging.h"
 #include "controls/appstate.h"
 #include "controls/navigator.h"
-#include "platform/browser.h"
 #include "service/int32.h"
 #include "service/serviceclient.h"
 #include "store/settingsstore.h"
@@ -14,7 +14,7 @@
 
 SignupScreen::SignupScreen(Navigator& navigator, AppState& state, Store& store,
     const ServiceClient& service, Browser& browser, QObject* parent)
-    : Screen(QStringLiteral("SignupScreen"), parent)
+    : FormScreen(QStringLiteral("SignupScreen"), navigator, state, store, service, parent)
     , email_txt(make<TextInput>(QStringLiteral("email_txt")))
     , username_txt(make<TextInput>(QStringLiteral("username_txt")))
     , passwd_txt(make<TextInput>(QStringLiteral("passwd_txt"), true))
@@ -33,18 +33,23 @@ SignupScreen::SignupScreen(Navigator& navigator, AppState& state, Store& store,
     , msg_signupError4a(make(QStringLiteral("msg_signupError4a")))
     , msg_signupUnreachable(make(QStringLiteral("msg_signupUnreachable")))
     , btn_signupOK(make(QStringLiteral("btn_signupOK")))
-    , m_navigator(navigator)
-    , m_state(state)
-    , m_service(service)
-    , m_settings(std::make_unique<SettingsStore>(store))
-    , m_popup(statusBg_signup, preloader2, txt_signing_up,
-          { msg_signupError6a, msg_signupError1, msg_signupError2a, msg_signupError5a,
-              msg_signupError3, msg_signupError4a, msg_signupUnreachable },
-          btn_signupOK, btn_signupSignup)
 {
+    setUpForm(
+        { .fields = { email_txt, username_txt, passwd_txt },
+            .action = btn_signupSignup,
+            .actionHandler = QStringLiteral("processNewUser"),
+            .back = btn_SignupBack,
+            .backHandler = QStringLiteral("onButtonClickGoBack2"),
+            .links = htm_signupAgree,
+            .background = statusBg_signup,
+            .spinner = preloader2,
+            .busyText = txt_signing_up,
+            .messages = { msg_signupError6a, msg_signupError1, msg_signupError2a, msg_signupError5a,
+                msg_signupError3, msg_signupError4a, msg_signupUnreachable },
+            .ok = btn_signupOK,
+            .okHandler = QStringLiteral("onButtonClickOK2") },
+        browser);
     btn_signupSignup->setText(QStringLiteral("Sign up"));
-    btn_SignupBack->setText(QStringLiteral("Back"));
-    btn_signupOK->setText(QStringLiteral("OK"));
     txt_signing_up->setText(QStringLiteral("Creating account..."));
     msg_signupError6a->setText(QStringLiteral("Enter email address"));
     msg_signupError1->setText(QStringLiteral("Enter valid email address"));
@@ -54,66 +59,40 @@ SignupScreen::SignupScreen(Navigator& navigator, AppState& state, Store& store,
     msg_signupError4a->setText(QStringLiteral("Email already in use"));
     msg_signupUnreachable->setText(FormTexts::Unreachable);
 
-    btn_SignupBack->moveTo(FormLayout::BackX, FormLayout::BackY);
     email_txt->moveTo(FormLayout::FieldX, 170);
     username_txt->moveTo(FormLayout::FieldX, 272);
     passwd_txt->moveTo(FormLayout::FieldX, 374);
     btn_signupSignup->moveTo(FormLayout::ActionX, 494);
     htm_signupAgree->moveTo(FormLayout::FieldX, 610);
-    FormLayout::placePopup(statusBg_signup, preloader2, txt_signing_up, btn_signupOK,
-        { msg_signupError6a, msg_signupError1, msg_signupError2a, msg_signupError5a,
-            msg_signupError3, msg_signupError4a, msg_signupUnreachable });
-
-    htm_signupAgree->setLinkHandler([&browser](const QUrl& url) { browser.open(url); });
     htm_signupAgree->setText(FormTexts::signupAgree(service.addresses().webSiteBaseUrl));
 
     m_handlers.add(QStringLiteral("processNewUser"), [this] { processNewUser(); });
-    m_handlers.add(QStringLiteral("onButtonClickOK2"), [this] { onButtonClickOK2(); });
-    m_handlers.add(QStringLiteral("onButtonClickGoBack2"), [this] { onButtonClickGoBack2(); });
 }
 
 SignupScreen::~SignupScreen() = default;
-
-void SignupScreen::enter()
-{
-    m_popup.reset();
-    btn_signupOK->wire(QStringLiteral("onButtonClickOK2"));
-    btn_SignupBack->wire(QStringLiteral("onButtonClickGoBack2"));
-    btn_signupSignup->wire(QStringLiteral("processNewUser"));
-    for (auto* input : { email_txt, username_txt, passwd_txt })
-        input->setEnabled(true);
-    resetTextFields1();
-    htm_signupAgree->show();
-}
-
-void SignupScreen::resetTextFields1()
-{
-    for (auto* input : { email_txt, username_txt, passwd_txt })
-        input->setText({});
-}
 
 void SignupScreen::processNewUser()
 {
     const QString email = email_txt->text();
     const QString password = passwd_txt->text();
     if (email.isEmpty())
-        return m_popup.showMessage(msg_signupError6a);
+        return popup().showMessage(msg_signupError6a);
     if (!validateEmail(email))
-        return m_popup.showMessage(msg_signupError1);
+        return popup().showMessage(msg_signupError1);
     if (username_txt->text().isEmpty())
-        return m_popup.showMessage(msg_signupError2a);
+        return popup().showMessage(msg_signupError2a);
     if (password.isEmpty())
-        return m_popup.showMessage(msg_signupError5a);
+        return popup().showMessage(msg_signupError5a);
     if (password.size() < 4)
-        return m_popup.showMessage(msg_signupError3);
+        return popup().showMessage(msg_signupError3);
 
-    m_popup.showBusy();
-    handlerFunction();
+    popup().showBusy();
+    unfocusFields();
     m_service.send({ QStringLiteral("/signup2/"),
         { { QStringLiteral("username"), username_txt->text() }, { QStringLiteral("email"), email },
             { QStringLiteral("passwd"), password } },
         this, [this](const FormAnswer& answer) { serverFeedback(answer); }, {},
-        [this] { m_popup.showMessage(msg_signupUnreachable); } });
+        [this] { popup().showMessage(msg_signupUnreachable); } });
 }
 
 void SignupScreen::serverFeedback(const FormAnswer& answer)
@@ -129,10 +108,12 @@ void SignupScreen::serverFeedback(const FormAnswer& answer)
             { QStringLiteral("email"), email_txt->text() } });
         QTimer::singleShot(500, this, [this] { onSelectedUID1bb(); });
     } else if (result == QStringLiteral("ACCT_EXISTS")) {
-        m_popup.showMessage(msg_signupError4a);
+        popup().showMessage(msg_signupError4a);
         email_txt->setFocused(true);
     } else {
-        m_popup.showMessage(msg_signupUnreachable);
+        qCInfo(lcAccount).noquote()
+            << "sign-up answer not understood:" << result.value_or(QStringLiteral("(none)"));
+        popup().showMessage(msg_signupUnreachable);
     }
 }
 
@@ -147,23 +128,7 @@ void SignupScreen::onSelectedUID1bb()
 
 void SignupScreen::serverFeedback9bb()
 {
-    handlerFunction();
-    m_popup.reset();
+    unfocusFields();
+    popup().reset();
     m_navigator.goTo(ScreenId::Main);
-}
-
-void SignupScreen::onButtonClickOK2()
-{
-    m_popup.close();
-}
-
-void SignupScreen::onButtonClickGoBack2()
-{
-    m_navigator.goTo(ScreenId::Home);
-}
-
-void SignupScreen::handlerFunction()
-{
-    for (auto* input : { email_txt, username_txt, passwd_txt })
-        input->setFocused(false);
 }

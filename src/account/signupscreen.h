@@ -1,23 +1,14 @@
 #pragma once
 
-#include "account/formpopup.h"
+#include "account/formscreen.h"
 #include "controls/richtext.h"
-#include "controls/screen.h"
 #include "controls/textinput.h"
 
-#include <memory>
-
-class AppState;
-class Browser;
 class FormAnswer;
-class Navigator;
-class ServiceClient;
-class SettingsStore;
-class Store;
 
 // The sign-up form: checks the three fields, creates the account with "/signup2/",
 // replaces the stored settings with it, checks it with "/chk2/" and opens the MainScreen.
-class SignupScreen : public Screen
+class SignupScreen : public FormScreen
 {
     Q_OBJECT
     Q_PROPERTY(TextInput* email_txt MEMBER email_txt CONSTANT)
@@ -44,8 +35,6 @@ public:
         Browser& browser, QObject* parent = nullptr);
     ~SignupScreen() override;
 
-    void enter() override;
-
     TextInput* email_txt;
     TextInput* username_txt;
     TextInput* passwd_txt;
@@ -71,14 +60,4 @@ private:
     void serverFeedback(const FormAnswer& answer);
     void onSelectedUID1bb();
     void serverFeedback9bb();
-    void onButtonClickOK2();
-    void onButtonClickGoBack2();
-    void handlerFunction();
-    void resetTextFields1();
-
-    Navigator& m_navigator;
-    AppState& m_state;
-    const ServiceClient& m_service;
-    std::unique_ptr<SettingsStore> m_settings;
-    FormPopup m_popup;
 };

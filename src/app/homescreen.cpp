@@ -1,15 +1,12 @@
 #include "app/homescreen.h"
 
+#include "app/logging.h"
 #include "controls/appstate.h"
 #include "controls/navigator.h"
 #include "service/int32.h"
 #include "service/serviceclient.h"
 #include "store/settingsstore.h"
 #include "store/store.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcStartup, "pelumo.startup")
 
 const QString HomeScreen::StoreErrorText
     = QStringLiteral("Pelumo cannot open its storage on this device.");

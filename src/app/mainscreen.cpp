@@ -74,7 +74,7 @@ void MainScreen::enter()
     auto& app = m_services.app;
     const auto& web = m_services.addresses.webSiteBaseUrl;
 
-    // 1. The state, whatever an earlier screen left.
+    // The state, whatever an earlier screen left.
     m_s = MainState {};
     m_s.movieName = QString::number(
         QRandomGenerator::global()->bounded(999999.0), 'f', QLocale::FloatingPointShortest);
@@ -84,7 +84,7 @@ void MainScreen::enter()
     app.setSharePressed(0);
     app.setShutdownApp(0);
 
-    // 2. Hide all but the record indicator.
+    // Hide all but the record indicator.
     clearBusy(m_c);
     m_c.uploadProgressBack->moveTo(-1000, -1000);
     for (auto* control : { m_c.btnPreview, m_c.btnSendTo999, m_c.btnDelete, m_c.btnStop })
@@ -104,32 +104,32 @@ void MainScreen::enter()
         hideUnwired(control);
     m_c.initRecordSwitch00->show();
 
-    // 3. The diagnostic fields.
+    // The diagnostic fields.
     for (auto* field : { m_c.debugField1, m_c.debugBox1, m_c.debugBox2, m_c.debugBox3,
              m_c.debugBox4, m_c.debugBox5 })
         field->show();
     m_c.debugBox4->setText(QStringLiteral("debugBox4"));
     m_c.debugBox5->setText(QStringLiteral("debugBox5"));
 
-    // 4. The source buttons stay wired for the life of the screen.
+    // The source buttons stay wired for the life of the screen.
     m_c.btnSharephone->wire(QStringLiteral("onBtnClickFileBrowse"));
     m_c.btnSharecloud->wire(QStringLiteral("getVideoIDBrowse"));
 
-    // 6. The camera.
+    // The camera.
     m_viewfinder->startCamera();
     m_viewfinder->doConnect3();
 
     initButton();
     initData();
 
-    // 9.
+    // The Record page as it opens: no busy panel, no switches, the top menu with Record marked.
     clearBusy(m_c);
     hideVideoSwitches(m_c);
     for (auto* item : { m_c.topmenuRecord, m_c.topmenuView, m_c.topmenuSettings })
         item->show();
     showPageIndicator(m_c, Page::Record);
 
-    // 10. With one camera the front switch is shown but not yet wired.
+    // With one camera the front switch is shown but not yet wired.
     if (m_s.cameraCount < 2) {
         m_c.revcam_2front->show();
         hideUnwired(m_c.revcam_2rear);
@@ -169,21 +169,25 @@ void MainScreen::initData()
     });
 }
 
-void MainScreen::onTopRecordButton()
+void MainScreen::enterPage(int pickerPage)
 {
-    m_hooks.closeLocalPlayer();
     MainHooks::call(m_hooks.stopCloudStream);
-
-    m_c.btnSharephone->hide();
-    m_c.btnSharecloud->hide();
     for (auto* label : { m_c.usernameHolder, m_c.versionHolder })
         label->setOpacity(0);
     clearBusy(m_c);
     m_c.videoCamera->show();
-    m_s.onPickerPage = 0;
+    m_s.onPickerPage = pickerPage;
     MainHooks::call(m_hooks.removeDeleteConfirmBox);
     m_c.msg_savedtocloud2->hide();
     m_c.msg_nothumbnail->hide();
+}
+
+void MainScreen::onTopRecordButton()
+{
+    m_hooks.closeLocalPlayer();
+    enterPage(0);
+    m_c.btnSharephone->hide();
+    m_c.btnSharecloud->hide();
     for (auto* control : { m_c.topBlackBarPrefs2, m_c.previewBack2, m_c.previewBack, m_c.splashBg3,
              m_c.topBlackBarPrefs, m_c.msg_logoutFailed })
         control->hide();
@@ -199,18 +203,9 @@ void MainScreen::onTopViewButton()
 {
     const bool hasClip = !m_s._videoIDNewest.isEmpty();
     m_c.videoPreview->setShown(hasClip);
-    MainHooks::call(m_hooks.stopCloudStream);
-
+    enterPage(1);
     m_c.btnSharephone->show();
     m_c.btnSharecloud->show();
-    for (auto* label : { m_c.usernameHolder, m_c.versionHolder })
-        label->setOpacity(0);
-    clearBusy(m_c);
-    m_c.videoCamera->show();
-    m_s.onPickerPage = 1;
-    MainHooks::call(m_hooks.removeDeleteConfirmBox);
-    m_c.msg_savedtocloud2->hide();
-    m_c.msg_nothumbnail->hide();
     for (auto* control : { m_c.previewBack2, m_c.topBlackBarPrefs, m_c.topBlackBarPrefs2 })
         control->show();
     m_c.previewBack->hide();

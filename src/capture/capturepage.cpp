@@ -1,6 +1,7 @@
 #include "capture/capturepage.h"
 
 #include "capture/clipfiles.h"
+#include "capture/logging.h"
 #include "controls/grouphelpers.h"
 #include "controls/handlers.h"
 #include "controls/maincontrols.h"
@@ -13,12 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QVideoFrame>
 #include <QVideoSink>
-
-Q_LOGGING_CATEGORY(lcCapture, "pelumo.capture")
 
 CapturePage::CapturePage(MainControls& controls, MainState& state, CameraApp& cameraApp,
     MainHooks& hooks, Handlers& handlers, QObject* parent)
@@ -152,10 +150,8 @@ QImage CapturePage::snapshot(const QVideoFrame& frame, QSize surfaceSize)
     return image;
 }
 
-void CapturePage::endState()
+void CapturePage::restorePreviewControls()
 {
-    m_c.preloader3->hide();
-    m_c.uploadProgressBack->hide();
     hideUnwired(m_c.btnStop);
     m_c.btnPreview->show();
     setPlayRole(m_c, PlayRole::Local);
@@ -164,11 +160,18 @@ void CapturePage::endState()
     showWired(m_c.buttonPrev, QStringLiteral("onClickPrevButton"));
     showWired(m_c.buttonNext, QStringLiteral("onClickNextButton"));
     m_c.previewBack2->show();
+    showVideoSwitches(m_c, m_s);
+}
+
+void CapturePage::endState()
+{
+    m_c.preloader3->hide();
+    m_c.uploadProgressBack->hide();
+    restorePreviewControls();
     for (auto label : { MainControls::Label::Advert, MainControls::Label::Caption,
              MainControls::Label::ViewCount })
         m_c.removeLabel(label);
     m_c.previewBack->show();
-    showVideoSwitches(m_c, m_s);
     hideUnwired(m_c.btnMainRecord2);
     showPageIndicator(m_c, Page::Picker);
 }
@@ -180,15 +183,7 @@ void CapturePage::onStop3Click()
     for (auto* control : { m_c.preloader3, m_c.statusmsg_connectingtocloud,
              m_c.statusmsg_savingtocloud, m_c.statusBg_main })
         control->hide();
-    showWired(m_c.btnSendTo999, QStringLiteral("onShareClick"));
-    m_c.btnPreview->show();
-    setPlayRole(m_c, PlayRole::Local);
-    showWired(m_c.btnDelete, QStringLiteral("onBtnDeleteClick"));
-    showWired(m_c.buttonPrev, QStringLiteral("onClickPrevButton"));
-    showWired(m_c.buttonNext, QStringLiteral("onClickNextButton"));
-    m_c.previewBack2->show();
-    showVideoSwitches(m_c, m_s);
-    hideUnwired(m_c.btnStop);
+    restorePreviewControls();
 }
 
 void CapturePage::onPreviewClick()

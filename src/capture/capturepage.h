@@ -48,6 +48,8 @@ public:
 private:
     void onPlayStarted();
     void endState();
+    // The preview page's buttons and switches, back after a take or a stopped play.
+    void restorePreviewControls();
     void restoreRecordPage(const QString& outcome);
 
     MainControls& m_c;

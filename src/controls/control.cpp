@@ -1,10 +1,7 @@
 #include "controls/control.h"
 
 #include "controls/handlers.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcControls, "pelumo.controls")
+#include "controls/logging.h"
 
 Control::Control(const QString& name, const Handlers& handlers, QObject* parent)
     : QObject(parent)

@@ -3,6 +3,7 @@
 #include "controls/handlers.h"
 #include "controls/maincontrols.h"
 #include "controls/mainstate.h"
+#include "library/logging.h"
 #include "platform/browser.h"
 #include "platform/imageloader.h"
 #include "service/int32.h"

@@ -6,6 +6,7 @@
 #include "controls/maincontrols.h"
 #include "controls/mainstate.h"
 #include "library/cloudlistanswer.h"
+#include "library/logging.h"
 #include "library/thumbnailbrowser.h"
 #include "service/serviceclient.h"
 

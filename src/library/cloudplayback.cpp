@@ -5,6 +5,7 @@
 #include "controls/maincontrols.h"
 #include "controls/mainhooks.h"
 #include "controls/mainstate.h"
+#include "library/logging.h"
 #include "library/thumbnailbrowser.h"
 #include "platform/player.h"
 

@@ -6,6 +6,7 @@
 #include "controls/maincontrols.h"
 #include "controls/mainstate.h"
 #include "library/advertbanner.h"
+#include "library/logging.h"
 #include "service/serviceclient.h"
 
 DeleteVideo::DeleteVideo(

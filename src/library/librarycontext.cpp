@@ -2,9 +2,8 @@
 
 #include "controls/appstate.h"
 #include "controls/navigator.h"
+#include "library/logging.h"
 #include "service/serviceclient.h"
-
-Q_LOGGING_CATEGORY(lcLibrary, "pelumo.library")
 
 QUrl LibraryContext::mediaFile(
     const QString& folder, const QString& name, const QString& suffix) const

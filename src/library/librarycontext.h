@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLoggingCategory>
 #include <QUrl>
 
 class AppState;
@@ -11,8 +10,6 @@ class Navigator;
 class ServiceClient;
 struct MainHooks;
 struct MainState;
-
-Q_DECLARE_LOGGING_CATEGORY(lcLibrary)
 
 // What the cloud library's features touch on the MainScreen.
 struct LibraryContext

@@ -1,9 +1,8 @@
 #include "platform/browser.h"
 
-#include <QDesktopServices>
-#include <QLoggingCategory>
+#include "platform/logging.h"
 
-Q_LOGGING_CATEGORY(lcBrowser, "pelumo.platform.browser")
+#include <QDesktopServices>
 
 bool isOpenableLink(const QUrl& url)
 {

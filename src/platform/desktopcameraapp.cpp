@@ -2,13 +2,13 @@
 
 #include "platform/desktopcameras.h"
 #include "platform/folders.h"
+#include "platform/logging.h"
 
 #include <QAudioInput>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMediaFormat>
 #include <QMediaRecorder>
 #include <QProcess>
@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-
-Q_DECLARE_LOGGING_CATEGORY(lcCamera)
 
 using namespace std::chrono_literals;
 

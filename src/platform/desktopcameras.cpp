@@ -1,17 +1,16 @@
 #include "platform/desktopcameras.h"
 
+#include "platform/logging.h"
+
 #include <QCamera>
 #include <QCameraDevice>
 #include <QCameraFormat>
-#include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <cmath>
 #include <limits>
 #include <tuple>
-
-Q_LOGGING_CATEGORY(lcCamera, "pelumo.platform.camera")
 
 int nearestCameraMode(const QList<CameraMode>& modes, const CameraConfig& config)
 {

@@ -1,8 +1,6 @@
 #include "platform/filechooser.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcChooser, "pelumo.platform.chooser")
+#include "platform/logging.h"
 
 void DesktopFileChooser::open(const QString& title, const QString& filterLabel,
     const QStringList& patterns, const QString& startFolder)

@@ -1,11 +1,10 @@
 #include "platform/folders.h"
 
+#include "platform/logging.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QStandardPaths>
-
-Q_LOGGING_CATEGORY(lcFolders, "pelumo.platform")
 
 QString ensureFolder(const QString& path)
 {

@@ -1,15 +1,13 @@
 #include "platform/imageloader.h"
 
+#include "platform/logging.h"
 #include "service/replyguard.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-Q_LOGGING_CATEGORY(lcImages, "pelumo.platform.images")
 
 namespace {
 

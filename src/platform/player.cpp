@@ -1,14 +1,12 @@
 #include "platform/player.h"
 
+#include "platform/logging.h"
 #include "platform/playerengine.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QThread>
 #include <QVideoSink>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcPlayer, "pelumo.platform.player")
 
 namespace {
 

@@ -1,12 +1,10 @@
 #include "platform/sharesheet.h"
 
 #include "platform/browser.h"
+#include "platform/logging.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcShare, "pelumo.platform.share")
 
 QUrl mailtoUrl(const QString& subject, const QString& body)
 {

@@ -7,6 +7,7 @@
 #include "controls/mainhooks.h"
 #include "controls/mainstate.h"
 #include "controls/navigator.h"
+#include "prefs/logging.h"
 #include "store/settingsstore.h"
 
 PrefsPage::PrefsPage(MainControls& controls, MainState& state, AppState& app,
@@ -77,9 +78,11 @@ void PrefsPage::onBtnClickLogout()
     m_c.msg_logoutFailed->hide();
     m_settings.deleteAccountKeys(this, [this](bool removed) {
         // Quitting as if logged out while the account stays would be a lie.
-        if (removed)
+        if (removed) {
             m_navigator.endApp();
-        else
+        } else {
+            qCInfo(lcPrefs) << "log-out failed: the account is still stored";
             m_c.msg_logoutFailed->show();
+        }
     });
 }

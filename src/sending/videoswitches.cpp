@@ -5,14 +5,12 @@
 #include "controls/handlers.h"
 #include "controls/maincontrols.h"
 #include "controls/mainstate.h"
+#include "sending/logging.h"
 #include "service/replyguard.h"
 #include "service/serviceclient.h"
 
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-Q_DECLARE_LOGGING_CATEGORY(lcSending)
 
 namespace {
 

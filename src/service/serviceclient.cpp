@@ -1,16 +1,14 @@
 #include "service/serviceclient.h"
 
 #include "service/kvalue.h"
+#include "service/logging.h"
 #include "service/replyguard.h"
 
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
-
-Q_LOGGING_CATEGORY(lcService, "pelumo.service")
 
 ServiceClient::ServiceClient(QNetworkAccessManager& network, Addresses addresses)
     : m_network(network)

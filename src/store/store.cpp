@@ -1,14 +1,13 @@
 #include "store/store.h"
 
+#include "store/logging.h"
+
 #include <QDir>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-Q_LOGGING_CATEGORY(lcStore, "pelumo.store")
 
 namespace {
 const auto CreateSettings = QStringLiteral(

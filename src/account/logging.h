@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The logging categories of the account library; README lists every category.
+Q_DECLARE_LOGGING_CATEGORY(lcAccount)

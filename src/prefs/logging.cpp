@@ -1,0 +1,3 @@
+#include "prefs/logging.h"
+
+Q_LOGGING_CATEGORY(lcPrefs, "pelumo.prefs")

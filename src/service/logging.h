@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The logging categories of the service library; README lists every category.
+Q_DECLARE_LOGGING_CATEGORY(lcService)
