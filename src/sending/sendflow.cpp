@@ -9,32 +9,20 @@
 #include "controls/videoid.h"
 #include "platform/folders.h"
 #include "platform/sharesheet.h"
+#include "sending/upload.h"
 #include "service/int32.h"
-#include "service/replyguard.h"
 #include "service/serviceclient.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSending, "pelumo.sending")
 
 namespace {
-
-QHttpPart textPart(const QByteArray& name, const QString& value)
-{
-    QHttpPart part;
-    part.setHeader(
-        QNetworkRequest::ContentDispositionHeader, QByteArray("form-data; name=\"") + name + '"');
-    part.setBody(value.toUtf8());
-    return part;
-}
 
 // A file name as a quoted header value: quotes and line breaks could end the header.
 QByteArray quotedFileName(const QString& name)
@@ -142,46 +130,30 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
         return;
     }
 
-    auto multiPart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    auto* file = new QFile(nativePath, multiPart.get());
+    auto file = std::make_unique<QFile>(nativePath);
     if (!QFileInfo(nativePath).isFile() || !file->open(QIODevice::ReadOnly)) {
         fail(QStringLiteral("cannot read ") + nativePath);
         return;
     }
-    multiPart->append(textPart("vid", videoid));
-    multiPart->append(textPart("uid", uid));
-    multiPart->append(textPart("sendNotice", notice));
-    multiPart->append(textPart("sndr", sender));
-    QHttpPart filePart;
-    filePart.setHeader(QNetworkRequest::ContentTypeHeader,
-        QMimeDatabase().mimeTypeForFile(nativePath, QMimeDatabase::MatchExtension).name());
-    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-        QByteArray("form-data; name=\"uploadfile\"; filename=")
-            + quotedFileName(QFileInfo(nativePath).fileName()));
-    filePart.setBodyDevice(file);
-    multiPart->append(filePart);
-
-    QNetworkReply* reply = m_service.network().post(m_service.prepare(url), multiPart.get());
-    multiPart.release()->setParent(reply);
-    m_uploading.insert(fileUrl);
-
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        // Qt ends every upload with a report of 0 of 0.
-        if (total > 0)
-            onUploadProgress(sent, total);
-    });
-    // A reply far larger than the host's short text is not its answer, and is not kept.
-    auto* guard = ReplyGuard::watch(reply, MaxUploadReplyBytes);
-    // The reply is always cleaned up, even when this flow is gone.
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, this, [this, guard, videoid, fileUrl] {
-        m_uploading.remove(fileUrl);
-        if (const auto why = guard->failure(); !why.isEmpty()) {
-            onUploadError(fileUrl, why);
-            return;
-        }
-        onUploadComplete(videoid, fileUrl, QString::fromUtf8(guard->body()));
-    });
+    UploadForm form {
+        m_service.prepare(url),
+        { { "vid", videoid }, { "uid", uid }, { "sendNotice", notice }, { "sndr", sender } },
+        "uploadfile", quotedFileName(QFileInfo(nativePath).fileName()),
+        QMimeDatabase().mimeTypeForFile(nativePath, QMimeDatabase::MatchExtension).name().toUtf8()
+    };
+    auto* upload = new Upload(std::move(form), std::move(file), MaxUploadReplyBytes, this);
+    m_uploading.insert(fileUrl, upload);
+    connect(upload, &Upload::progress, this, &SendFlow::onUploadProgress);
+    connect(upload, &Upload::finished, this,
+        [this, upload, videoid, fileUrl](const QString& failure, const QByteArray& reply) {
+            m_uploading.remove(fileUrl);
+            upload->deleteLater();
+            if (!failure.isEmpty()) {
+                onUploadError(fileUrl, failure);
+                return;
+            }
+            onUploadComplete(videoid, fileUrl, QString::fromUtf8(reply));
+        });
 }
 
 void SendFlow::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)

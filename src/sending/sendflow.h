@@ -2,18 +2,18 @@
 
 #include "store/videorecords.h"
 
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 class AppState;
 class Folders;
 class Handlers;
 class MainControls;
-class QNetworkReply;
 class ServiceClient;
 class ShareSheet;
 class Store;
+class Upload;
 struct MainHooks;
 struct MainState;
 
@@ -67,6 +67,7 @@ private:
     ShareSheet& m_shareSheet;
     MainHooks& m_hooks;
     VideoRecords m_records;
-    // File URLs of the clips whose upload is under way.
-    QSet<QString> m_uploading;
+    // The uploads under way, by their clip's file URL; children of this flow, so they
+    // stop when it goes.
+    QHash<QString, Upload*> m_uploading;
 };

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <memory>
+#include <utility>
+
+class QFile;
+class UploadSender;
+
+// What the upload host is sent: text fields in order, then the file under the name the
+// host reads it from.
+struct UploadForm
+{
+    QNetworkRequest request;
+    QList<std::pair<QByteArray, QString>> fields;
+    QByteArray fileField;
+    QByteArray fileName; // quoted, ready for the part's header
+    QByteArray fileType;
+};
+
+// One multipart upload on a thread of its own, so the file's bytes are read and sent
+// without the event thread. Its signals arrive queued on the thread that made it.
+// Destroying it stops the transfer and ends the thread.
+class Upload : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Starts sending `file`, open for reading; a reply longer than `maxReplyBytes` fails.
+    Upload(UploadForm form, std::unique_ptr<QFile> file, qint64 maxReplyBytes,
+        QObject* parent = nullptr);
+    ~Upload() override;
+
+signals:
+    // Only when the whole percentage sent changes; total > 0.
+    void progress(qint64 bytesSent, qint64 bytesTotal);
+    // `failure` is empty when the host took the file; `reply` is its answer.
+    void finished(const QString& failure, const QByteArray& reply);
+
+private:
+    QThread m_thread;
+};
