@@ -301,7 +301,9 @@ HttpServer::~HttpServer()
 
 bool HttpServer::run()
 {
-    m_workers = std::make_unique<BoundedTaskQueue>(m_workerCount, m_limits.connections);
+    // One worker stays for clients other than the busiest, whatever it sends.
+    m_workers = std::make_unique<FairTaskQueue>(
+        m_workerCount, std::max<std::size_t>(m_workerCount, 2) - 1);
     m_gate = std::thread([this] { watch(); });
 
     const bool served = listen_after_bind();
@@ -365,7 +367,7 @@ void HttpServer::watch()
         }
         if (watched)
             ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, connection->fd, nullptr);
-        m_workers->enqueue([this, connection] { serve(connection); });
+        dispatch(connection);
         return false;
     };
 
@@ -469,23 +471,38 @@ void HttpServer::serve(std::shared_ptr<Connection> connection)
         if (!answered || closed || last)
             return;
         stream.dropUsed();
-        if (!nextRequestArrived(*connection)) {
+        // Another client waits with fewer requests being served: this one takes its turn in
+        // the line again, or at the gate when its next request is not here yet.
+        if (m_workers->othersWaiting(connection->remoteIp)) {
+            if (nextRequestArrived(*connection, 0))
+                dispatch(std::move(connection));
+            else
+                giveBack(std::move(connection));
+            return;
+        }
+        // A client that keeps its connection mostly sends the next request right after the
+        // answer; taking it here spares the trip through the gate. A worker waits no longer
+        // than this, and leaves anything short of a whole request to the gate.
+        constexpr int lingerMs = 1;
+        if (!nextRequestArrived(*connection, lingerMs)) {
             giveBack(std::move(connection));
             return;
         }
     }
 }
 
-bool HttpServer::nextRequestArrived(Connection& connection)
+void HttpServer::dispatch(std::shared_ptr<Connection> connection)
 {
-    // A client that keeps its connection mostly sends the next request right after the
-    // answer; taking it here spares the trip through the gate. A worker waits no longer than
-    // this, and leaves anything short of a whole request to the gate.
-    constexpr int lingerMs = 1;
+    const std::string client = connection->remoteIp;
+    m_workers->enqueue(client, [this, connection = std::move(connection)] { serve(connection); });
+}
+
+bool HttpServer::nextRequestArrived(Connection& connection, int waitMs)
+{
     if (connection.readiness(m_limits) == Connection::Readiness::Ready)
         return true;
     pollfd watched { connection.fd, POLLIN, 0 };
-    if (::poll(&watched, 1, lingerMs) <= 0)
+    if (::poll(&watched, 1, waitMs) <= 0)
         return false;
     char bytes[16 * 1024];
     const ssize_t got = ::recv(connection.fd, bytes, sizeof bytes, 0);

@@ -31,8 +31,10 @@ struct RequestLimits
 // The library's server with a gate in front of its workers. One thread watches every
 // connection that has not yet sent a whole request head (with a small body) and hands it to
 // a worker only then, so slow or idle clients hold no worker: the workers stay free for
-// requests that are ready, however many connections trickle bytes. After each answer the
-// connection goes back to the gate to wait for its next request.
+// requests that are ready, however many connections trickle bytes. Ready requests wait for
+// a worker client by client (FairTaskQueue), so one client's many connections cannot keep
+// another's waiting. After each answer the connection goes back to the gate to wait for its
+// next request.
 class HttpServer : public httplib::Server
 {
 public:
@@ -53,7 +55,8 @@ private:
     bool process_and_close_socket(socket_t sock) override;
     void watch();
     void serve(std::shared_ptr<Connection> connection);
-    bool nextRequestArrived(Connection& connection);
+    void dispatch(std::shared_ptr<Connection> connection);
+    bool nextRequestArrived(Connection& connection, int waitMs);
     void giveBack(std::shared_ptr<Connection> connection);
 
     RequestLimits m_limits;
@@ -64,7 +67,7 @@ private:
     std::atomic<std::size_t> m_open = 0;
     std::mutex m_inboxMutex;
     std::vector<std::shared_ptr<Connection>> m_inbox;
-    std::unique_ptr<BoundedTaskQueue> m_workers;
+    std::unique_ptr<FairTaskQueue> m_workers;
     std::thread m_gate;
 };
 

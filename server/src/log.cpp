@@ -1,16 +1,101 @@
 #include "log.h"
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace pelumo {
+namespace {
+
+// Lines gather in one buffer while the writer thread writes the previous batch, so under
+// load many lines go out in one write, and when all is quiet each goes out at once.
+class LogWriter
+{
+public:
+    LogWriter()
+        : m_thread([this] { run(); })
+    { }
+    ~LogWriter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
+
+    void add(const std::string& line)
+    {
+        std::unique_lock lock(m_mutex);
+        // Should stderr block, callers wait here rather than the buffer growing without end.
+        m_changed.wait(lock, [this] { return m_pending.size() < maxPending; });
+        // The writer waits only while nothing is pending.
+        const bool wake = m_pending.empty();
+        m_pending += line;
+        lock.unlock();
+        if (wake)
+            m_changed.notify_all();
+    }
+
+private:
+    static constexpr std::size_t maxPending = 1 << 20;
+
+    void run()
+    {
+        std::string batch;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_pending.empty() || m_stopping; });
+            if (m_pending.empty())
+                return;
+            batch.swap(m_pending);
+            lock.unlock();
+            m_changed.notify_all();
+            write(batch);
+            batch.clear();
+            lock.lock();
+        }
+    }
+
+    static void write(const std::string& text)
+    {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_pending;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+LogWriter& writer()
+{
+    static LogWriter instance;
+    return instance;
+}
+
+} // namespace
 
 void logLine(std::string_view text)
 {
-    static std::mutex mutex;
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis
@@ -20,11 +105,8 @@ void logLine(std::string_view text)
     gmtime_r(&seconds, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::string line = std::string(stamp) + "." + std::to_string(1000 + millis).substr(1) + "Z "
-        + std::string(text) + "\n";
-    const std::lock_guard lock(mutex);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    writer().add(std::string(stamp) + "." + std::to_string(1000 + millis).substr(1) + "Z "
+        + std::string(text) + "\n");
 }
 
 } // namespace pelumo

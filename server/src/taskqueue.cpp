@@ -1,60 +1,101 @@
 #include "taskqueue.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace pelumo {
 
-BoundedTaskQueue::BoundedTaskQueue(std::size_t workers, std::size_t waiting)
-    : m_capacity(std::max<std::size_t>(waiting, 1))
+FairTaskQueue::FairTaskQueue(std::size_t workers, std::size_t perClient)
+    : m_perClient(std::max<std::size_t>(perClient, 1))
 {
     for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i)
         m_workers.emplace_back([this] { work(); });
 }
 
-BoundedTaskQueue::~BoundedTaskQueue()
+FairTaskQueue::~FairTaskQueue()
 {
     shutdown();
 }
 
-void BoundedTaskQueue::enqueue(std::function<void()> job)
+void FairTaskQueue::enqueue(const std::string& client, std::function<void()> job)
 {
     {
-        std::unique_lock lock(m_mutex);
-        m_spaceFree.wait(lock, [this] { return m_jobs.size() < m_capacity || m_shuttingDown; });
-        m_jobs.push_back(std::move(job));
+        const std::lock_guard lock(m_mutex);
+        m_clients[client].jobs.push_back(std::move(job));
+        ++m_waiting;
     }
     m_jobReady.notify_one();
 }
 
-void BoundedTaskQueue::shutdown()
+bool FairTaskQueue::othersWaiting(const std::string& client)
+{
+    if (m_waiting == 0)
+        return false;
+    const std::lock_guard lock(m_mutex);
+    const auto mine = m_clients.find(client);
+    const std::size_t running = mine == m_clients.end() ? 0 : mine->second.running;
+    return std::any_of(m_clients.begin(), m_clients.end(), [&](const auto& entry) {
+        const Client& other = entry.second;
+        return !other.jobs.empty() && other.running < running && other.running < m_perClient;
+    });
+}
+
+void FairTaskQueue::shutdown()
 {
     {
         const std::lock_guard lock(m_mutex);
         m_shuttingDown = true;
     }
     m_jobReady.notify_all();
-    m_spaceFree.notify_all();
     for (auto& worker : m_workers) {
         if (worker.joinable())
             worker.join();
     }
 }
 
-void BoundedTaskQueue::work()
+FairTaskQueue::Clients::iterator FairTaskQueue::next()
+{
+    auto best = m_clients.end();
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        const Client& client = it->second;
+        if (client.jobs.empty() || client.running >= m_perClient)
+            continue;
+        if (best == m_clients.end()
+            || std::tie(client.running, client.lastStarted)
+                < std::tie(best->second.running, best->second.lastStarted))
+            best = it;
+    }
+    return best;
+}
+
+void FairTaskQueue::work()
 {
     for (;;) {
         std::function<void()> job;
+        // A rehash moves no element, and only the last of a client's running jobs erases it.
+        Clients::value_type* client = nullptr;
         {
             std::unique_lock lock(m_mutex);
-            m_jobReady.wait(lock, [this] { return m_shuttingDown || !m_jobs.empty(); });
-            // Queued connections still get served (and closed) before the worker leaves.
-            if (m_jobs.empty())
+            // Waiting jobs still run (and close their connections) before the worker leaves;
+            // those of a client at its limit start as its running ones end.
+            Clients::iterator found;
+            m_jobReady.wait(lock, [&] {
+                found = next();
+                return found != m_clients.end() || (m_shuttingDown && m_waiting == 0);
+            });
+            if (found == m_clients.end())
                 return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+            client = &*found;
+            job = std::move(client->second.jobs.front());
+            client->second.jobs.pop_front();
+            --m_waiting;
+            ++client->second.running;
+            client->second.lastStarted = ++m_starts;
         }
-        m_spaceFree.notify_one();
         job();
+        const std::lock_guard lock(m_mutex);
+        if (--client->second.running == 0 && client->second.jobs.empty())
+            m_clients.erase(m_clients.find(client->first));
     }
 }
 
