@@ -96,6 +96,10 @@ std::int32_t ClipStore::insert(const NewClip& clip)
                 static_cast<std::int64_t>(std::time(nullptr)), clip.plan, clip.width, clip.height,
                 clip.durationMs, clip.orient, clip.thumbsize, clip.sendNotice ? 1 : 0)
             .run();
+        db.prepare("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
+                   " VALUES (?, 'playable', 0, 0, '', ?)")
+            .bind(clip.vid, static_cast<std::int64_t>(std::time(nullptr)))
+            .run();
         changedListing(db, clip.uid);
         transaction.commit();
         return recid;
@@ -182,26 +186,45 @@ std::vector<std::string> ClipStore::videos(const char* sql)
 
 bool ClipStore::markReady(const std::string& vid)
 {
-    auto db = m_database.acquire();
-    db->prepare("UPDATE clips SET state = 'ready' WHERE vid = ? AND state = 'pending'")
-        .bind(vid)
-        .run();
-    return db->changes() == 1;
+    return m_database.retrying([&](Connection& db) {
+        Transaction transaction(db);
+        db.prepare("UPDATE clips SET state = 'ready' WHERE vid = ? AND state = 'pending'")
+            .bind(vid)
+            .run();
+        if (db.changes() != 1)
+            return false;
+        db.prepare("DELETE FROM jobs WHERE vid = ? AND kind = 'playable'").bind(vid).run();
+        db.prepare("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
+                   " VALUES (?, 'webm', 0, 0, '', ?) ON CONFLICT DO NOTHING")
+            .bind(vid, static_cast<std::int64_t>(std::time(nullptr)))
+            .run();
+        transaction.commit();
+        return true;
+    });
 }
 
 void ClipStore::markFailed(const std::string& vid)
 {
-    auto db = m_database.acquire();
-    db->prepare("UPDATE clips SET state = 'failed' WHERE vid = ?").bind(vid).run();
+    m_database.retrying([&](Connection& db) {
+        Transaction transaction(db);
+        db.prepare("UPDATE clips SET state = 'failed' WHERE vid = ?").bind(vid).run();
+        db.prepare("DELETE FROM jobs WHERE vid = ?").bind(vid).run();
+        transaction.commit();
+    });
 }
 
 bool ClipStore::markWebm(const std::string& vid, bool made)
 {
-    auto db = m_database.acquire();
-    db->prepare("UPDATE clips SET webm = ? WHERE vid = ?")
-        .bind(made ? "made" : "failed", vid)
-        .run();
-    return db->changes() == 1;
+    return m_database.retrying([&](Connection& db) {
+        Transaction transaction(db);
+        db.prepare("UPDATE clips SET webm = ? WHERE vid = ?")
+            .bind(made ? "made" : "failed", vid)
+            .run();
+        const bool found = db.changes() == 1;
+        db.prepare("DELETE FROM jobs WHERE vid = ? AND kind = 'webm'").bind(vid).run();
+        transaction.commit();
+        return found;
+    });
 }
 
 bool ClipStore::removeOwned(std::int32_t uid, std::int32_t recid, const std::string& vid)
@@ -214,6 +237,7 @@ bool ClipStore::removeOwned(std::int32_t uid, std::int32_t recid, const std::str
         if (db.changes() != 1)
             return false;
         db.prepare("DELETE FROM notices WHERE recid = ?").bind(recid).run();
+        db.prepare("DELETE FROM jobs WHERE vid = ?").bind(vid).run();
         changedListing(db, uid);
         transaction.commit();
         return true;

@@ -1,6 +1,7 @@
 #include "mediafiles.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <stdexcept>
@@ -157,17 +158,25 @@ void MediaFiles::removeOutputs(const std::string& vid)
     fs::remove(thumbnail(vid), ignored);
 }
 
-void MediaFiles::sweep(const std::set<std::string>& recorded, const std::set<std::string>& pending)
+void MediaFiles::sweep(
+    const std::set<std::string>& recorded, const std::set<std::string>& pending, bool shared)
 {
+    const auto settled = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto mayGo = [&](const fs::directory_entry& entry) {
+        std::error_code error;
+        return !shared || entry.last_write_time(error) < settled;
+    };
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(m_temp))
-        fs::remove_all(entry.path(), ignored);
+    for (const auto& entry : fs::directory_iterator(m_temp)) {
+        if (mayGo(entry))
+            fs::remove_all(entry.path(), ignored);
+    }
     for (const auto& entry : fs::directory_iterator(m_originals)) {
-        if (!pending.contains(videoOf(entry.path())))
+        if (!pending.contains(videoOf(entry.path())) && mayGo(entry))
             fs::remove(entry.path(), ignored);
     }
     for (const auto& entry : fs::directory_iterator(m_clips)) {
-        if (!recorded.contains(videoOf(entry.path())))
+        if (!recorded.contains(videoOf(entry.path())) && mayGo(entry))
             fs::remove(entry.path(), ignored);
     }
 }

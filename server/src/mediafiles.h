@@ -61,8 +61,11 @@ public:
     void removeOutputs(const std::string& vid);
 
     // Start-up sweep after a crash: temp files, and files whose record never got written
-    // or was deleted, go. Originals of clips no longer waiting for a transcode go too.
-    void sweep(const std::set<std::string>& recorded, const std::set<std::string>& pending);
+    // or was deleted, go. Originals of clips no longer waiting for a transcode go too. In a
+    // folder that other instances share, only files older than an hour: a younger one may
+    // be another instance's work under way.
+    void sweep(
+        const std::set<std::string>& recorded, const std::set<std::string>& pending, bool shared);
 
 private:
     std::filesystem::path m_temp;

@@ -43,6 +43,8 @@ std::string usage()
            "  --media-workers N       request threads of the media port (default 16)\n"
            "  --transcode-workers N   clips made at the same time (default 2)\n"
            "  --transcode-timeout S   time limit of one clip's transcode in seconds (default 600)\n"
+           "  --job-lease S           how long another instance waits before taking over the\n"
+           "                          transcode of one that stopped answering (default 60)\n"
            "  --request-timeout S     time for a request's head and form body, in seconds "
            "(default 10)\n"
            "  --rectime S             longest recording the app offers, in seconds (default 60)\n"
@@ -94,6 +96,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             ok = parseNumber(value, 1, 64, options.transcodeWorkers);
         else if (flag == "--transcode-timeout")
             ok = parseNumber(value, 1, 86400, options.transcodeTimeout);
+        else if (flag == "--job-lease")
+            ok = parseNumber(value, 1, 3600, options.jobLease);
         else if (flag == "--request-timeout")
             ok = parseNumber(value, 1, 3600, options.requestTimeout);
         else if (flag == "--rectime")

@@ -21,6 +21,8 @@ struct Options
     int mediaWorkers = 16;
     int transcodeWorkers = 2;
     int transcodeTimeout = 600;
+    // How long a claimed transcode job stays this instance's without a renewal.
+    int jobLease = 60;
     int requestTimeout = 10;
     int rectime = 60;
     // Where clients reach the two ports; built from bind and the ports when empty.

@@ -67,8 +67,28 @@ void throttleTable(Connection& db)
     db.exec("CREATE INDEX IF NOT EXISTS login_throttle_idle ON login_throttle (touched)");
 }
 
-// Version 2: the throttle.
-const std::vector<Step> sqliteSteps = { sqliteTables, throttleTable };
+// Transcodes as jobs any instance may claim; the clips that wait for one get theirs.
+void jobsTable(Connection& db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS jobs ("
+            " vid TEXT NOT NULL,"
+            " kind TEXT NOT NULL,"
+            " attempts INTEGER NOT NULL,"
+            " lease_until BIGINT NOT NULL,"
+            " owner TEXT NOT NULL,"
+            " queued BIGINT NOT NULL,"
+            " PRIMARY KEY (vid, kind))");
+    db.exec("CREATE INDEX IF NOT EXISTS jobs_waiting ON jobs (kind, queued)");
+    db.exec("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
+            " SELECT vid, 'playable', 0, 0, '', created FROM clips WHERE state = 'pending'"
+            " ON CONFLICT DO NOTHING");
+    db.exec("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
+            " SELECT vid, 'webm', 0, 0, '', created FROM clips"
+            " WHERE state = 'ready' AND webm = 'waiting' ON CONFLICT DO NOTHING");
+}
+
+// Version 2: the throttle. Version 3: the jobs.
+const std::vector<Step> sqliteSteps = { sqliteTables, throttleTable, jobsTable };
 
 // Version 1: the same tables. Addresses are unique whatever their letter case, through an
 // index on their lower case.
@@ -115,8 +135,9 @@ void postgresListings(Connection& db)
     db.exec("CREATE TABLE listings (uid INTEGER PRIMARY KEY, version BIGINT NOT NULL)");
 }
 
-// Version 3: the throttle.
-const std::vector<Step> postgresSteps = { postgresTables, postgresListings, throttleTable };
+// Version 3: the throttle. Version 4: the jobs.
+const std::vector<Step> postgresSteps
+    = { postgresTables, postgresListings, throttleTable, jobsTable };
 
 const std::vector<Step>& stepsOf(Engine engine)
 {

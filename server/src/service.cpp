@@ -18,6 +18,13 @@ DatabaseAddress databaseOf(const Options& options)
     return *parseDatabaseAddress(options.database);
 }
 
+// Before any store reads it.
+Database& upToDate(Database& database)
+{
+    migrate(*database.acquire());
+    return database;
+}
+
 std::string defaultUrl(const std::string& configured, const std::string& bind, int port)
 {
     if (!configured.empty())
@@ -33,14 +40,14 @@ Service::Service(const Options& options)
     , m_database(databaseOf(options),
           static_cast<std::size_t>(
               options.serviceWorkers + options.mediaWorkers + options.transcodeWorkers))
-    , m_accounts(m_database)
+    , m_accounts(upToDate(m_database))
     , m_clips(m_database)
     , m_throttle(m_database)
     , m_files(options.data)
-    , m_transcoder(m_clips, m_files, options.transcodeWorkers,
+    , m_jobs(m_database, std::chrono::seconds(options.jobLease))
+    , m_transcoder(m_clips, m_files, m_jobs, options.transcodeWorkers,
           std::chrono::seconds(options.transcodeTimeout))
 {
-    migrate(*m_database.acquire());
     configureServer(m_service, options.serviceWorkers, serviceMaxBody, m_serviceSocket);
     // Part headers and the small fields need a little room beside the file itself.
     configureServer(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024, m_mediaSocket);
@@ -129,7 +136,8 @@ void Service::recover()
 {
     const auto all = m_clips.allVideos();
     const auto pending = m_clips.pendingVideos();
-    m_files.sweep({ all.begin(), all.end() }, { pending.begin(), pending.end() });
+    m_files.sweep({ all.begin(), all.end() }, { pending.begin(), pending.end() },
+        m_database.engine() != Engine::Sqlite);
     for (const auto& vid : pending) {
         if (std::filesystem::exists(m_files.original(vid))) {
             m_transcoder.enqueue(vid);

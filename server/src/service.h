@@ -6,6 +6,7 @@
 #include "clipstore.h"
 #include "database.h"
 #include "httpserver.h"
+#include "jobqueue.h"
 #include "libraryapi.h"
 #include "links.h"
 #include "loginthrottle.h"
@@ -52,6 +53,7 @@ private:
     ClipStore m_clips;
     LoginThrottle m_throttle;
     MediaFiles m_files;
+    JobQueue m_jobs;
     Transcoder m_transcoder;
     HttpServer m_service;
     HttpServer m_media;

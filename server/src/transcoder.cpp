@@ -6,6 +6,7 @@
 #include "probe.h"
 #include "process.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -129,16 +130,21 @@ bool produce(MediaFiles& files, const Command& command, const std::filesystem::p
 
 } // namespace
 
-Transcoder::Transcoder(ClipStore& clips, MediaFiles& files, int workers, std::chrono::seconds limit)
+Transcoder::Transcoder(
+    ClipStore& clips, MediaFiles& files, JobQueue& jobs, int workers, std::chrono::seconds limit)
     : m_clips(clips)
     , m_files(files)
+    , m_jobs(jobs)
     , m_limit(limit)
+    , m_poll(std::clamp<std::chrono::milliseconds>(
+          jobs.lease() / 4, std::chrono::milliseconds(100), std::chrono::seconds(1)))
     , m_cancelFd(::eventfd(0, EFD_CLOEXEC))
 {
     if (m_cancelFd < 0)
         throw std::system_error(errno, std::generic_category(), "eventfd");
     start(m_playable, std::max(1, workers), &Transcoder::makePlayable);
     start(m_webm, 1, &Transcoder::makeWebm);
+    m_renewer = std::thread([this] { renewLeases(); });
 }
 
 Transcoder::~Transcoder()
@@ -154,6 +160,8 @@ Transcoder::~Transcoder()
         for (auto& worker : line->workers)
             worker.join();
     }
+    m_renewWake.notify_all();
+    m_renewer.join();
     ::close(m_cancelFd);
 }
 
@@ -175,11 +183,10 @@ void Transcoder::start(Line& line, int workers, Job job)
 
 void Transcoder::add(Line& line, const std::string& vid)
 {
+    m_jobs.add(line.kind, vid);
     {
         const std::lock_guard lock(m_mutex);
-        if (!line.queued.insert(vid).second)
-            return;
-        line.queue.push_back(vid);
+        line.nudged = true;
     }
     line.wake.notify_one();
 }
@@ -187,30 +194,84 @@ void Transcoder::add(Line& line, const std::string& vid)
 void Transcoder::work(Line& line, Job job)
 {
     for (;;) {
-        std::string vid;
         {
-            std::unique_lock lock(m_mutex);
-            line.wake.wait(lock, [this, &line] { return m_stopping || !line.queue.empty(); });
+            const std::lock_guard lock(m_mutex);
             if (m_stopping)
                 return;
-            vid = line.queue.front();
-            line.queue.pop_front();
         }
+        std::optional<ClaimedJob> claimed;
         try {
-            (this->*job)(vid);
+            claimed = m_jobs.claim(line.kind);
         } catch (const std::exception& error) {
-            logLine("transcode " + vid + " failed: " + error.what());
+            logLine(std::string("cannot claim a job: ") + error.what());
         }
-        const std::lock_guard lock(m_mutex);
-        line.queued.erase(vid);
+        if (claimed) {
+            runClaimed(line, job, *claimed);
+            continue;
+        }
+        std::unique_lock lock(m_mutex);
+        line.wake.wait_for(lock, m_poll, [this, &line] { return m_stopping || line.nudged; });
+        line.nudged = false;
     }
 }
 
-void Transcoder::makePlayable(const std::string& vid)
+void Transcoder::runClaimed(Line& line, Job job, const ClaimedJob& claimed)
+{
+    bool finished = true;
+    try {
+        // A job whose every lease ran out took its instance down each time, or never ended.
+        if (claimed.attempt > JobQueue::maxAttempts)
+            giveUp(line.kind, claimed.vid);
+        else
+            finished = (this->*job)(claimed.vid);
+    } catch (const std::exception& error) {
+        logLine("transcode " + claimed.vid + " failed: " + error.what());
+    }
+    try {
+        if (finished)
+            m_jobs.drop(line.kind, claimed.vid);
+        else
+            m_jobs.release(line.kind, claimed.vid);
+    } catch (const std::exception& error) {
+        // The lease runs out, and the job is claimed again.
+        logLine("job " + claimed.vid + " not handed back: " + error.what());
+    }
+}
+
+void Transcoder::renewLeases()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_renewWake.wait_for(lock, m_jobs.lease() / 3, [this] { return m_stopping; })) {
+        lock.unlock();
+        try {
+            m_jobs.renew();
+        } catch (const std::exception& error) {
+            logLine(std::string("cannot renew job leases: ") + error.what());
+        }
+        lock.lock();
+    }
+}
+
+void Transcoder::giveUp(JobKind kind, const std::string& vid)
+{
+    logLine(std::string(kind == JobKind::Playable ? "transcode " : "webm ") + vid
+        + " failed: not finished in " + std::to_string(JobQueue::maxAttempts) + " attempts");
+    if (kind == JobKind::Playable) {
+        m_files.removeOutputs(vid);
+        m_files.removeOriginal(vid);
+        m_clips.markFailed(vid);
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(m_files.webm(vid), ignored);
+    m_clips.markWebm(vid, false);
+}
+
+bool Transcoder::makePlayable(const std::string& vid)
 {
     const auto clip = m_clips.byVideo(vid);
     if (!clip || clip->state != "pending")
-        return;
+        return true;
     const auto started = Clock::now();
     const auto deadline = started + m_limit;
     const auto original = m_files.original(vid);
@@ -233,39 +294,51 @@ void Transcoder::makePlayable(const std::string& vid)
             done = thumbnail.get() && flv;
         }
         if (!done)
-            return; // stopping: still pending, made again at the next start
+            return false; // stopping: still pending, made again by the next claim
     } catch (const std::exception& error) {
         // Files first: on a full disk the record's update needs the room they free.
         m_files.removeOutputs(vid);
         m_files.removeOriginal(vid);
         m_clips.markFailed(vid);
         logLine("transcode " + vid + " failed: " + error.what());
-        return;
+        return true;
+    }
+    // Ready before the original goes: an instance starting meanwhile takes a pending clip
+    // without its original for lost.
+    if (!m_clips.markReady(vid)) {
+        // Deleted or failed meanwhile, or made ready by an instance that took the job over
+        // after this one's lease ran out: then its files are in place and stay.
+        const auto now = m_clips.byVideo(vid);
+        if (!now || now->state != "ready")
+            m_files.removeOutputs(vid);
+        m_files.removeOriginal(vid);
+        return true;
     }
     m_files.removeOriginal(vid);
-    if (!m_clips.markReady(vid)) {
-        // Deleted while it was being made.
-        m_files.removeOutputs(vid);
-        return;
-    }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     logLine(
         "transcode " + vid + " ready plan=" + clip->plan + " ms=" + std::to_string(took.count()));
-    enqueueWebm(vid);
+    // markReady() added the WebM job.
+    {
+        const std::lock_guard lock(m_mutex);
+        m_webm.nudged = true;
+    }
+    m_webm.wake.notify_one();
+    return true;
 }
 
-void Transcoder::makeWebm(const std::string& vid)
+bool Transcoder::makeWebm(const std::string& vid)
 {
     const auto clip = m_clips.byVideo(vid);
     if (!clip || clip->state != "ready" || clip->webm != "waiting")
-        return;
+        return true;
     const auto mp4 = m_files.mp4(vid);
     bool made = false;
     try {
         if (!produce(
                 m_files, [&](const auto& out) { return webmCommand(mp4, out); }, m_files.webm(vid),
                 Clock::now() + m_limit, m_cancelFd, webmNiceness))
-            return;
+            return false;
         made = true;
     } catch (const std::exception& error) {
         logLine("webm " + vid + " failed: " + error.what());
@@ -275,6 +348,7 @@ void Transcoder::makeWebm(const std::string& vid)
         std::error_code ignored;
         std::filesystem::remove(m_files.webm(vid), ignored);
     }
+    return true;
 }
 
 } // namespace pelumo

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "jobqueue.h"
+
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,45 +18,58 @@ class MediaFiles;
 // streams, the fast-start MP4 of the viewer page and the JPEG thumbnail, publishing each as
 // it is done, then marks the clip ready; a clip that cannot be made is marked failed and
 // its files go. One low-priority worker then adds the viewer page's WebM, for browsers
-// without H.264. Stopping kills running ffmpeg processes; their work runs again at start.
+// without H.264. The work comes from the job rows of the database, which this instance and
+// any other claim in turn; a lease is renewed while its work runs. Stopping kills running
+// ffmpeg processes and gives their jobs back.
 class Transcoder
 {
 public:
-    Transcoder(ClipStore& clips, MediaFiles& files, int workers, std::chrono::seconds limit);
+    Transcoder(ClipStore& clips, MediaFiles& files, JobQueue& jobs, int workers,
+        std::chrono::seconds limit);
     ~Transcoder();
     Transcoder(const Transcoder&) = delete;
     Transcoder& operator=(const Transcoder&) = delete;
 
+    // Adds the clip's job (once) and wakes a worker of this instance for it.
     void enqueue(const std::string& vid);
     void enqueueWebm(const std::string& vid);
     // The fd that becomes readable once stopping has begun.
     [[nodiscard]] int cancelFd() const { return m_cancelFd; }
 
 private:
-    // A queue of video ids, each in it at most once, and its workers.
+    // The workers of one kind of job.
     struct Line
     {
+        JobKind kind;
         std::condition_variable wake;
-        std::deque<std::string> queue;
-        std::set<std::string> queued;
+        bool nudged = false;
         std::vector<std::thread> workers;
     };
-    using Job = void (Transcoder::*)(const std::string&);
+    // False when stopping cut the work short.
+    using Job = bool (Transcoder::*)(const std::string&);
 
     void start(Line& line, int workers, Job job);
     void add(Line& line, const std::string& vid);
     void work(Line& line, Job job);
-    void makePlayable(const std::string& vid);
-    void makeWebm(const std::string& vid);
+    void runClaimed(Line& line, Job job, const ClaimedJob& claimed);
+    void renewLeases();
+    void giveUp(JobKind kind, const std::string& vid);
+    bool makePlayable(const std::string& vid);
+    bool makeWebm(const std::string& vid);
 
     ClipStore& m_clips;
     MediaFiles& m_files;
+    JobQueue& m_jobs;
     std::chrono::seconds m_limit;
+    // How often an idle worker looks for jobs other instances added or left behind.
+    std::chrono::milliseconds m_poll;
     int m_cancelFd;
     std::mutex m_mutex;
     bool m_stopping = false;
-    Line m_playable;
-    Line m_webm;
+    Line m_playable { JobKind::Playable, {}, false, {} };
+    Line m_webm { JobKind::Webm, {}, false, {} };
+    std::condition_variable m_renewWake;
+    std::thread m_renewer;
 };
 
 } // namespace pelumo
