@@ -4,7 +4,9 @@
 #include "account/signupscreen.h"
 #include "app/homescreen.h"
 #include "support/appfixture.h"
+#include "support/failurereplies.h"
 
+#include <QFile>
 #include <QTest>
 
 using R = LoopbackServer::Reply;
@@ -60,21 +62,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("plain") << "ann@example.com" << true;
-        QTest::newRow("sub-domains") << "a.b-c_d@mail.example.co.uk" << true;
-        QTest::newRow("no dot") << "ann@localhost" << false;
-        QTest::newRow("one-letter last label") << "ann@example.c" << false;
-        QTest::newRow("two-letter last label") << "ann@example.de" << true;
-        QTest::newRow("long last label") << "ann@example.museum" << true;
-        QTest::newRow("words around") << "mail me at ann@example.com please" << true;
-        QTest::newRow("@@") << "ann@@example.com" << false;
-        QTest::newRow("accent before @") << "josé@example.com" << false;
-        QTest::newRow("accent earlier") << "éann@example.com" << true;
-        QTest::newRow("digits-only labels") << "1@2.34" << true;
-        QTest::newRow("blanks only") << "   " << false;
-        QTest::newRow("no name") << "@example.com" << false;
-        QTest::newRow("accented domain") << "ann@exämple.com" << false;
-        QTest::newRow("underscore tld") << "ann@example.c_" << true;
+        // The service's tests read the same cases.
+        QFile cases(QStringLiteral(PELUMO_TEST_DATA "/email-addresses.txt"));
+        QVERIFY2(cases.open(QIODevice::ReadOnly), qPrintable(cases.fileName()));
+        int rows = 0;
+        for (const auto& line : QString::fromUtf8(cases.readAll()).split(u'\n')) {
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const auto fields = line.split(u'\t');
+            QCOMPARE(fields.size(), 3);
+            QVERIFY2(fields[1] == u"yes" || fields[1] == u"no", qPrintable(line));
+            QTest::newRow(qPrintable(fields[0])) << fields[2] << (fields[1] == u"yes");
+            ++rows;
+        }
+        QVERIFY(rows > 0);
     }
 
     void addressTest()
@@ -302,10 +303,8 @@ private slots:
     {
         QTest::addColumn<LoopbackServer::Reply>("reply");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("no connection") << R {} << true;
-        QTest::newRow("HTTP 500") << R { 500, "<html>broken</html>", "text/html" } << false;
-        QTest::newRow("timeout") << R { 200, {}, {}, R::Mode::Stall } << false;
-        QTest::newRow("undecodable") << R { 200, "<html>hello</html>", "text/html" } << false;
+        for (const auto& failure : failureReplies(ValidLogin.toUtf8()))
+            QTest::newRow(failure.name) << failure.reply << failure.refused;
         QTest::newRow("unknown outcome") << R { 200, "resultMsg=LOGIN_LATER" } << false;
         QTest::newRow("valid without uid")
             << R { 200, "resultMsg=LOGIN_VALID&username=a" } << false;
@@ -338,15 +337,18 @@ private slots:
         QTest::addColumn<LoopbackServer::Reply>("check");
         QTest::newRow("ACCT_VALID") << R { 200, "resultMsg=ACCT_VALID&rectime=45" };
         QTest::newRow("ACCT_INVALID") << R { 200, "resultMsg=ACCT_INVALID" };
-        QTest::newRow("check fails") << R { 500, "<html></html>", "text/html" };
-        QTest::newRow("check answers nonsense") << R { 200, "<html></html>", "text/html" };
+        // The service that just created the account is there, so it can fail but not refuse.
+        for (const auto& failure : failureReplies("resultMsg=ACCT_VALID&rectime=45")) {
+            if (!failure.refused)
+                QTest::newRow(failure.name) << failure.reply;
+        }
     }
 
     void accountCreatedReplacesTheSettingsAndChecksTheAccount()
     {
         allowAppWarnings(QRegularExpression(QStringLiteral("^/chk2/ failed")));
         QFETCH(LoopbackServer::Reply, check);
-        AppFixture app;
+        AppFixture app(300);
         app.server.setScript([check](const LoopbackServer::Request& request) {
             return request.path() == "/signup2/" ? R { 200, Created.toUtf8() } : check;
         });
@@ -378,11 +380,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("ACCT_EXISTS")
             << R { 200, "resultMsg=ACCT_EXISTS" } << false << "msg_signupError4a";
-        QTest::newRow("no connection") << R {} << true << "msg_signupUnreachable";
-        QTest::newRow("HTTP 500") << R { 500, "<html></html>", "text/html" } << false
-                                  << "msg_signupUnreachable";
-        QTest::newRow("timeout") << R { 200, {}, {}, R::Mode::Stall } << false
-                                 << "msg_signupUnreachable";
+        for (const auto& failure : failureReplies(Created.toUtf8())) {
+            QTest::newRow(failure.name)
+                << failure.reply << failure.refused << QStringLiteral("msg_signupUnreachable");
+        }
         QTest::newRow("unknown outcome")
             << R { 200, "resultMsg=NOPE" } << false << "msg_signupUnreachable";
         QTest::newRow("created without uid")

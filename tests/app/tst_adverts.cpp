@@ -14,6 +14,26 @@ QByteArray adverts(const QString& ids, const QString& links)
     return encodeForm({ { "adslist", ids }, { "adsurllist", links } });
 }
 
+// Advert `id` with its picture and `links`, the cloud list of `count` entries open, and
+// the banner that the first Next brings on show.
+bool showBanner(Cloud& m, int id, const QString& links, int count)
+{
+    m.banner(id);
+    m.adverts = { 200, adverts(QString::number(id), links) };
+    if (!m.openCloud(count))
+        return false;
+    m.c->buttonNext->tap();
+    return QTest::qWaitFor([&] { return m.c->advertHolder() != nullptr; });
+}
+
+// The picture of advert `id` waits until the server releases what it holds.
+void holdPicture(Cloud& m, int id)
+{
+    const auto path = QStringLiteral("adverts/%1.png").arg(id);
+    m.replies.insert(QLatin1Char('/') + path,
+        { 200, {}, {}, Reply::Mode::Hold, QDir(m.media.path()).filePath(path) });
+}
+
 struct NoNavigator : Navigator
 {
     void goTo(ScreenId) override { }
@@ -119,11 +139,7 @@ private slots:
         QFETCH(QString, ids);
         Cloud m;
         auto* c = m.c;
-        m.banner(7);
-        m.adverts = { 200, adverts("7", "http://ads.example/seven") };
-        QVERIFY(m.openCloud(3));
-        c->buttonNext->tap();
-        QTRY_VERIFY(c->advertHolder());
+        QVERIFY(showBanner(m, 7, QStringLiteral("http://ads.example/seven"), 3));
         m.adverts = { 200, adverts(ids, "http://ads.example/none") };
         c->buttonNext->tap();
         QTRY_COMPARE(m.requestsTo("/adverts/").size(), 3);
@@ -141,11 +157,7 @@ private slots:
     {
         Cloud m;
         auto* c = m.c;
-        m.banner(7);
-        m.adverts = { 200, adverts("7", "http://ads.example/seven") };
-        QVERIFY(m.openCloud(3));
-        c->buttonNext->tap();
-        QTRY_VERIFY(c->advertHolder());
+        QVERIFY(showBanner(m, 7, QStringLiteral("http://ads.example/seven"), 3));
         m.adverts = { 200, adverts("9", "http://ads.example/nine") }; // no picture for 9
         c->buttonNext->tap();
         QTRY_COMPARE(m.requestsTo("/adverts/9.png").size(), 1);
@@ -170,8 +182,7 @@ private slots:
         auto* c = m.c;
         m.banner(3);
         m.adverts = { 200, adverts("3", "http://ads.example/three") };
-        m.replies.insert("/adverts/3.png",
-            { 200, {}, {}, Reply::Mode::Hold, QDir(m.media.path()).filePath("adverts/3.png") });
+        holdPicture(m, 3);
         QVERIFY(m.openCloud(2));
         c->buttonNext->tap();
         QTRY_COMPARE(m.requestsTo("/adverts/3.png").size(), 1);
@@ -199,8 +210,7 @@ private slots:
         const auto first = adverts("1", "http://ads.example/one");
         if (pictureLate) {
             m.adverts = { 200, first };
-            m.replies.insert("/adverts/1.png",
-                { 200, {}, {}, Reply::Mode::Hold, QDir(m.media.path()).filePath("adverts/1.png") });
+            holdPicture(m, 1);
         } else {
             m.adverts = { 200, first, {}, Reply::Mode::Hold };
         }
@@ -227,11 +237,7 @@ private slots:
     {
         Cloud m;
         auto* c = m.c;
-        m.banner(3);
-        m.adverts = { 200, adverts("3", "http://ads.example/three") };
-        QVERIFY(m.openCloud(2));
-        c->buttonNext->tap();
-        QTRY_VERIFY(c->advertHolder());
+        QVERIFY(showBanner(m, 3, QStringLiteral("http://ads.example/three"), 2));
         c->btnSendTo999->tap();
         QVERIFY(c->advertHolder() && !c->advertHolder()->wired());
         c->advertHolder()->tap();
@@ -268,11 +274,7 @@ private slots:
         QFETCH(QString, links);
         QFETCH(QString, opened);
         Cloud m;
-        m.banner(5);
-        m.adverts = { 200, adverts("5", links) };
-        QVERIFY(m.openCloud(2));
-        m.c->buttonNext->tap();
-        QTRY_VERIFY(m.c->advertHolder());
+        QVERIFY(showBanner(m, 5, links, 2));
         m.c->advertHolder()->tap();
         QCOMPARE(
             m.app.browser.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>({ QUrl(opened) }));

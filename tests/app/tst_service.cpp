@@ -3,6 +3,7 @@
 #include "service/kvalue.h"
 #include "service/serviceclient.h"
 #include "support/appwarnings.h"
+#include "support/failurereplies.h"
 #include "support/loopbackserver.h"
 #include "support/recordingnetwork.h"
 
@@ -103,19 +104,8 @@ private slots:
     {
         QTest::addColumn<LoopbackServer::Reply>("reply");
         QTest::addColumn<bool>("refused");
-        const QByteArray html = "<html><body><h1>500 Internal Server Error</h1></body></html>";
-        QTest::newRow("refused connection") << LoopbackServer::Reply {} << true;
-        QTest::newRow("HTTP 500 with an HTML page")
-            << LoopbackServer::Reply { 500, html, "text/html" } << false;
-        QTest::newRow("HTTP 404 with a form body")
-            << LoopbackServer::Reply { 404, "resultMsg=ACCT_VALID" } << false;
-        QTest::newRow("HTML page with status 200")
-            << LoopbackServer::Reply { 200, html, "text/html" } << false;
-        QTest::newRow("reset in the middle of the body") << LoopbackServer::Reply { 200,
-            "resultMsg=ACCT_VALID&rectime=6", "text/plain",
-            LoopbackServer::Reply::Mode::ResetInBody } << false;
-        QTest::newRow("stalled server")
-            << LoopbackServer::Reply { 200, {}, {}, LoopbackServer::Reply::Mode::Stall } << false;
+        for (const auto& failure : failureReplies("resultMsg=ACCT_VALID&rectime=6"))
+            QTest::newRow(failure.name) << failure.reply << failure.refused;
         QTest::newRow("answer too large") << LoopbackServer::Reply { 200,
             "a=" + QByteArray(ServiceClient::MaxAnswerBytes + 10, 'x') }
                                           << false;

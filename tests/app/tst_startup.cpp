@@ -5,6 +5,7 @@
 #include "store/settingsstore.h"
 #include "store/store.h"
 #include "support/appfixture.h"
+#include "support/failurereplies.h"
 
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
@@ -77,12 +78,10 @@ private slots:
         QTest::addColumn<bool>("refused");
         using R = LoopbackServer::Reply;
         QTest::newRow("ACCT_INVALID") << R { 200, "resultMsg=ACCT_INVALID&rectime=99" } << false;
-        QTest::newRow("no network") << R {} << true;
         QTest::newRow("unknown outcome") << R { 200, "resultMsg=MAINTENANCE&rectime=99" } << false;
         QTest::newRow("no resultMsg") << R { 200, "rectime=99" } << false;
-        QTest::newRow("undecodable answer") << R { 200, "<html>oops</html>", "text/html" } << false;
-        QTest::newRow("HTTP 500") << R { 500, "<html>error</html>", "text/html" } << false;
-        QTest::newRow("stalled service") << R { 200, {}, {}, R::Mode::Stall } << false;
+        for (const auto& failure : failureReplies("resultMsg=ACCT_VALID&rectime=99"))
+            QTest::newRow(failure.name) << failure.reply << failure.refused;
     }
 
     void otherOutcomesOpenTheMainScreenAndStoreNothing()

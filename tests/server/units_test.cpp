@@ -11,6 +11,7 @@
 #include "validation.h"
 
 #include <cstddef>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
@@ -45,29 +46,23 @@ TEST(PacificTime, FollowsDaylightSavingEdges)
 
 TEST(AddressTest, MatchesTheAppsRule)
 {
-    struct Row
-    {
-        const char* text;
-        bool valid;
-    };
-    const Row rows[] = {
-        { "ann@example.com", true },
-        { "a.b-c_d@mail.example.co.uk", true },
-        { "ann@example.museum", true }, // not anchored: "muse" is enough
-        { "say hi to ann@example.com now", true },
-        { "ann@example.c", false },
-        { "ann@localhost", false },
-        { "ann@@example.com", false },
-        { "jos\xc3\xa9@example.com", false },
-        { "@example.com", false },
-        { "ann@.com", false },
-        { "ann@exa mple.com", false },
-        { "    ", false },
-        { "ann@a.b.cd", true },
-        { "ann@a..cd", false },
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(isEmailAddress(row.text), row.valid) << row.text;
+    // The app's tests read the same cases.
+    std::ifstream cases(PELUMO_TEST_DATA "/email-addresses.txt");
+    ASSERT_TRUE(cases) << PELUMO_TEST_DATA;
+    int rows = 0;
+    for (std::string line; std::getline(cases, line);) {
+        if (line.empty() || line.front() == '#')
+            continue;
+        const auto name = line.find('\t');
+        const auto verdict = line.find('\t', name + 1);
+        ASSERT_NE(verdict, std::string::npos) << line;
+        const auto valid = line.substr(name + 1, verdict - name - 1);
+        ASSERT_TRUE(valid == "yes" || valid == "no") << line;
+        const auto text = line.substr(verdict + 1);
+        EXPECT_EQ(isEmailAddress(text), valid == "yes") << line.substr(0, name) << ": " << text;
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
 }
 
 TEST(Ids, OnlyCanonicalPositive31BitDecimals)
