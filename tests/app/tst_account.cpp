@@ -35,6 +35,20 @@ SignupScreen* enterSignup(AppFixture& app)
     return enter<SignupScreen>(app, QStringLiteral("btn_homeSignup"));
 }
 
+void fillIn(LoginScreen* login, const QString& email, const QString& password)
+{
+    login->email_txt2->setText(email);
+    login->passwd_txt2->setText(password);
+}
+
+void fillIn(
+    SignupScreen* signup, const QString& email, const QString& username, const QString& password)
+{
+    signup->email_txt->setText(email);
+    signup->username_txt->setText(username);
+    signup->passwd_txt->setText(password);
+}
+
 // The names of the messages on show.
 QStringList shownMessages(const Screen* screen)
 {
@@ -112,8 +126,7 @@ private slots:
         AppFixture app;
         auto* login = enterLogin(app);
         QVERIFY(login);
-        login->email_txt2->setText(email);
-        login->passwd_txt2->setText(password);
+        fillIn(login, email, password);
         login->btn_loginLogin->tap();
         QCOMPARE(shownMessages(login), QStringList { message });
         QVERIFY(login->statusBg_login->shown());
@@ -192,9 +205,7 @@ private slots:
         app.server.setReply({ 200, "resultMsg=ACCT_EXISTS" });
         auto* signup = enterSignup(app);
         QVERIFY(signup);
-        signup->email_txt->setText(email);
-        signup->username_txt->setText(username);
-        signup->passwd_txt->setText(password);
+        fillIn(signup, email, username, password);
         signup->btn_signupSignup->tap();
         if (message.isEmpty()) {
             QVERIFY(signup->preloader2->shown());
@@ -217,8 +228,7 @@ private slots:
             AppFixture app;
             auto* login = enterLogin(app);
             QVERIFY(login);
-            login->email_txt2->setText(email);
-            login->passwd_txt2->setText(password);
+            fillIn(login, email, password);
             login->btn_loginLogin->tap();
             QTRY_COMPARE(app.server.requests().size(), 1);
             const auto& request = app.server.requests()[0];
@@ -229,9 +239,7 @@ private slots:
             AppFixture app;
             auto* signup = enterSignup(app);
             QVERIFY(signup);
-            signup->email_txt->setText(email);
-            signup->username_txt->setText(username);
-            signup->passwd_txt->setText(password);
+            fillIn(signup, email, username, password);
             signup->btn_signupSignup->tap();
             QTRY_COMPARE(app.server.requests().size(), 1);
             const auto& request = app.server.requests()[0];
@@ -250,8 +258,7 @@ private slots:
         QVERIFY(login);
         QVERIFY(login->passwd_txt2->masked());
         QVERIFY(!login->email_txt2->masked());
-        login->email_txt2->setText(QStringLiteral("ann@example.com"));
-        login->passwd_txt2->setText(QStringLiteral("secret"));
+        fillIn(login, QStringLiteral("ann@example.com"), QStringLiteral("secret"));
         login->passwd_txt2->setFocused(true);
         // The store read of the MainScreen comes later: the sender is known on entry.
         QString senderOnEntry = QStringLiteral("<not entered>");
@@ -284,8 +291,7 @@ private slots:
         app.server.setReply({ 200, "resultMsg=LOGIN_INVALID" });
         auto* login = enterLogin(app);
         QVERIFY(login);
-        login->email_txt2->setText(QStringLiteral("ann@example.com"));
-        login->passwd_txt2->setText(QStringLiteral("wrong"));
+        fillIn(login, QStringLiteral("ann@example.com"), QStringLiteral("wrong"));
         login->btn_loginLogin->tap();
         QTRY_COMPARE(shownMessages(login), QStringList { "msg_LoginError3" });
         QVERIFY(!login->preloader1->shown() && !login->txt_logging_in->shown());
@@ -319,8 +325,7 @@ private slots:
         app.server.setReply(reply);
         auto* login = enterLogin(app);
         QVERIFY(login);
-        login->email_txt2->setText(QStringLiteral("ann@example.com"));
-        login->passwd_txt2->setText(QStringLiteral("pw"));
+        fillIn(login, QStringLiteral("ann@example.com"), QStringLiteral("pw"));
         login->btn_loginLogin->tap();
         QTRY_COMPARE_WITH_TIMEOUT(
             shownMessages(login), QStringList { "msg_loginUnreachable" }, 10000);
@@ -357,9 +362,8 @@ private slots:
         // An earlier account's rows, and one of no account, all go.
         SettingsStore(app.store).insertSetting(QStringLiteral("uid"), QStringLiteral("1"));
         SettingsStore(app.store).insertSetting(QStringLiteral("misc"), QStringLiteral("x"));
-        signup->email_txt->setText(QStringLiteral("new@example.com"));
-        signup->username_txt->setText(QStringLiteral("Newbie"));
-        signup->passwd_txt->setText(QStringLiteral("s3cret"));
+        fillIn(signup, QStringLiteral("new@example.com"), QStringLiteral("Newbie"),
+            QStringLiteral("s3cret"));
         signup->btn_signupSignup->tap();
         QTRY_COMPARE(app.server.requests().size(), 2);
         const auto& chk2 = app.server.requests()[1];
@@ -401,9 +405,8 @@ private slots:
         auto* signup = enterSignup(app);
         QVERIFY(signup);
         SettingsStore(app.store).insertSetting(QStringLiteral("misc"), QStringLiteral("kept"));
-        signup->email_txt->setText(QStringLiteral("ann@example.com"));
-        signup->username_txt->setText(QStringLiteral("ann"));
-        signup->passwd_txt->setText(QStringLiteral("abcd"));
+        fillIn(signup, QStringLiteral("ann@example.com"), QStringLiteral("ann"),
+            QStringLiteral("abcd"));
         signup->btn_signupSignup->tap();
         QTRY_COMPARE_WITH_TIMEOUT(shownMessages(signup), QStringList { message }, 10000);
         QVERIFY(!signup->preloader2->shown() && !signup->txt_signing_up->shown());
@@ -432,15 +435,13 @@ private slots:
         if (login) {
             auto* screen = enterLogin(app);
             QVERIFY(screen);
-            screen->email_txt2->setText(QStringLiteral("ann@example.com"));
-            screen->passwd_txt2->setText(QStringLiteral("pw"));
+            fillIn(screen, QStringLiteral("ann@example.com"), QStringLiteral("pw"));
             form = screen;
         } else {
             auto* screen = enterSignup(app);
             QVERIFY(screen);
-            screen->email_txt->setText(QStringLiteral("ann@example.com"));
-            screen->username_txt->setText(QStringLiteral("ann"));
-            screen->passwd_txt->setText(QStringLiteral("abcd"));
+            fillIn(screen, QStringLiteral("ann@example.com"), QStringLiteral("ann"),
+                QStringLiteral("abcd"));
             form = screen;
         }
         form->control(login ? "btn_loginLogin" : "btn_signupSignup")->tap();
