@@ -87,13 +87,7 @@ void Player::play(const QUrl& source, QVideoSink* sink)
     m_sink = sink;
     post([source, withPicture = sink != nullptr](
              PlayerEngine& engine) { engine.play(source, withPicture); });
-    QMetaObject::invokeMethod(
-        this,
-        [this, playback = m_playback] {
-            if (playback == m_playback)
-                emit connected();
-        },
-        Qt::QueuedConnection);
+    emitLater(&Player::connected);
 }
 
 void Player::pause()
@@ -179,11 +173,16 @@ void Player::started()
         return;
     m_started = true;
     // What listens to the start may take its time; it runs after the picture is shown.
+    emitLater(&Player::playStarted);
+}
+
+void Player::emitLater(void (Player::*signal)())
+{
     QMetaObject::invokeMethod(
         this,
-        [this, playback = m_playback] {
+        [this, signal, playback = m_playback] {
             if (playback == m_playback)
-                emit playStarted();
+                emit(this->*signal)();
         },
         Qt::QueuedConnection);
 }

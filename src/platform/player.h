@@ -50,6 +50,8 @@ private:
     void onVideoFrame(const QVideoFrame& frame);
     void started();
     template <typename Command> void post(Command command);
+    // Emits `signal` on a later turn of the event loop, unless another playback began first.
+    void emitLater(void (Player::*signal)());
 
     QThread* m_thread;
     PlayerEngine* m_engine;
