@@ -24,4 +24,6 @@ FileDialog {
         else if (visible)
             close()
     }
+    // Made in the background, the dialog may come after the chooser was opened.
+    Component.onCompleted: if (wanted) open()
 }

@@ -9,10 +9,12 @@ Item {
 
     objectName: "HomeScreen"
 
+    // The first screen's art is drawn off the event thread, beside the rest of start-up.
     Image {
         anchors.fill: parent
         source: "qrc:/art/home_background.svg"
         sourceSize: Qt.size(480, 800)
+        asynchronous: true
     }
 
     Image {
@@ -23,6 +25,7 @@ Item {
         height: 180
         source: "qrc:/art/logo.svg"
         sourceSize: Qt.size(200, 180)
+        asynchronous: true
     }
 
     Text {

@@ -37,18 +37,18 @@ Window {
         }
 
         // The camera application comes up over every screen.
-        // The overlays are made only while they are up: their modules are slow to load
-        // and most runs never need them.
+        // The overlays are made only while they are up, and named by file rather than by
+        // type: a type named here would be compiled, with the modules it imports, at start.
         Loader {
             z: 100
             active: window.cameraApp !== null && window.cameraApp.active
-            sourceComponent: RecorderPage { cameraApp: window.cameraApp }
+            Component.onCompleted: setSource("RecorderPage.qml", { "cameraApp": window.cameraApp })
         }
 
         Loader {
             z: 90
             active: window.shareSheet !== null && window.shareSheet.shown
-            sourceComponent: ShareSheet { sheet: window.shareSheet }
+            Component.onCompleted: setSource("ShareSheet.qml", { "sheet": window.shareSheet })
         }
 
         // Taps in the view. A tap acts on the topmost item that is shown and wired; a
@@ -122,8 +122,14 @@ Window {
         }
     }
 
-    FileChooserDialog {
-        chooser: window.fileChooser
+    // The file dialog's module is slow to load, and only the MainScreen chooses files:
+    // the dialog is made in the background when that screen comes up, so it is there
+    // (and holds what is set on it) before the chooser opens.
+    Loader {
+        active: window.shell.screenName === "MainScreen"
+            || (window.fileChooser !== null && window.fileChooser.active)
+        asynchronous: true
+        Component.onCompleted: setSource("FileChooserDialog.qml", { "chooser": window.fileChooser })
     }
 
     // A screen item gets its screen once, at load, so it never follows the shell

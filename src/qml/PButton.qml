@@ -38,15 +38,19 @@ Item {
         root.control.tap()
     }
 
+    // Drawn off the event thread, so a screen full of buttons comes up sooner.
     Image {
         anchors.fill: parent
         source: root.art
         sourceSize: Qt.size(width, height)
+        asynchronous: true
     }
 
+    // The over art is there only while it shows (fading in or out): at opacity 0 it
+    // would draw nothing and still cost its loading at start-up.
     Image {
         anchors.fill: parent
-        source: root.artOver
+        source: root.control.highlighted || opacity > 0 ? root.artOver : ""
         sourceSize: Qt.size(width, height)
         opacity: root.control.highlighted ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }
