@@ -1,5 +1,6 @@
 #include "capture/viewfinder.h"
 
+#include "capture/logging.h"
 #include "controls/grouphelpers.h"
 #include "controls/handlers.h"
 #include "controls/maincontrols.h"
@@ -40,7 +41,10 @@ void Viewfinder::startCamera()
 void Viewfinder::doConnect3()
 {
     m_c.videoCamera->show();
-    m_c.msg_noCamera->setShown(m_cameras.count() == 0);
+    const bool noCamera = m_cameras.count() == 0;
+    if (noCamera)
+        qCInfo(lcCapture) << "no camera: the record page has no picture";
+    m_c.msg_noCamera->setShown(noCamera);
     detachBoth();
     attachToSide();
 }
