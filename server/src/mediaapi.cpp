@@ -5,24 +5,10 @@
 #include "mediafiles.h"
 #include "validation.h"
 
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pelumo {
 namespace {
-
-struct OpenFile
-{
-    explicit OpenFile(int descriptor)
-        : fd(descriptor)
-    { }
-    ~OpenFile() { ::close(fd); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd;
-};
 
 void notFound(httplib::Response& res)
 {
@@ -41,23 +27,15 @@ bool rangesFit(const httplib::Request& req, std::size_t size)
     return true;
 }
 
-// Streams a file as the response body; 404 when it cannot be opened.
+// Streams a published file as the response body; 404 when there is none.
 void serveFile(const httplib::Request& req, httplib::Response& res,
-    const std::filesystem::path& file, const char* type)
+    std::shared_ptr<const PublishedFile> open, const char* type)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (!open) {
         notFound(res);
         return;
     }
-    auto open = std::make_shared<OpenFile>(fd);
-    struct stat info
-    { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        notFound(res);
-        return;
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
+    const auto size = static_cast<std::size_t>(open->size());
     if (!rangesFit(req, size)) {
         res.set_header("Content-Range", "bytes */" + std::to_string(size));
         sendText(res, 416, "range not satisfiable");
@@ -68,8 +46,7 @@ void serveFile(const httplib::Request& req, httplib::Response& res,
     res.set_content_provider(
         size, type, [open](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             char buffer[64 * 1024];
-            const ssize_t got = ::pread(
-                open->fd, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
+            const ssize_t got = open->read(offset, buffer, std::min(length, sizeof buffer));
             if (got <= 0)
                 return false;
             return sink.write(buffer, static_cast<std::size_t>(got));
@@ -123,7 +100,7 @@ void MediaApi::serve(const httplib::Request& req, httplib::Response& res,
     const std::optional<Clip>& clip, FileOf fileOf, const char* type)
 {
     if (clip)
-        serveFile(req, res, (m_files.*fileOf)(clip->vid), type);
+        serveFile(req, res, m_files.open((m_files.*fileOf)(clip->vid)), type);
     else
         notFound(res);
 }

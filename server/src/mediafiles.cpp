@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -141,6 +142,35 @@ void MediaFiles::publish(TempFile& file, const fs::path& target)
 {
     fs::rename(file.path(), target);
     file.release();
+}
+
+PublishedFile::PublishedFile(int fd, std::uint64_t size)
+    : m_fd(fd)
+    , m_size(size)
+{ }
+
+PublishedFile::~PublishedFile()
+{
+    ::close(m_fd);
+}
+
+ssize_t PublishedFile::read(std::uint64_t offset, char* buffer, std::size_t length) const
+{
+    return ::pread(m_fd, buffer, length, static_cast<off_t>(offset));
+}
+
+std::shared_ptr<const PublishedFile> MediaFiles::open(const fs::path& target) const
+{
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info
+    { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_shared<const PublishedFile>(fd, static_cast<std::uint64_t>(info.st_size));
 }
 
 void MediaFiles::removeOriginal(const std::string& vid)

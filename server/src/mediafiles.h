@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
+#include <sys/types.h>
 
 namespace pelumo {
 
@@ -32,6 +35,25 @@ private:
     std::string m_buffer;
 };
 
+// A published file opened for reading byte ranges. It stays readable while open, even when
+// it is replaced or removed meanwhile.
+class PublishedFile
+{
+public:
+    PublishedFile(int fd, std::uint64_t size);
+    ~PublishedFile();
+    PublishedFile(const PublishedFile&) = delete;
+    PublishedFile& operator=(const PublishedFile&) = delete;
+
+    [[nodiscard]] std::uint64_t size() const { return m_size; }
+    // Up to length bytes from offset; 0 at the end, -1 on an error.
+    ssize_t read(std::uint64_t offset, char* buffer, std::size_t length) const;
+
+private:
+    int m_fd;
+    std::uint64_t m_size;
+};
+
 // The media area of the data folder. Every file appears under its final name only by a
 // rename of a complete file, so readers never see a half-written one.
 //
@@ -57,6 +79,9 @@ public:
     bool placeOriginal(TempFile& file, const std::string& vid);
     // Moves a finished output into place, replacing an older copy.
     void publish(TempFile& file, const std::filesystem::path& target);
+    // A published file for reading; nothing when there is none under that name.
+    [[nodiscard]] std::shared_ptr<const PublishedFile> open(
+        const std::filesystem::path& target) const;
     void removeOriginal(const std::string& vid);
     void removeOutputs(const std::string& vid);
 
