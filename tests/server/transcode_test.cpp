@@ -22,11 +22,14 @@ std::vector<std::string> servedStreams(
     return streams;
 }
 
+class Transcode : public testing::TestWithParam<Engine>
+{ };
+
 } // namespace
 
-TEST(Transcode, AppClipsAreCopiedAsTheyAre)
+TEST_P(Transcode, AppClipsAreCopiedAsTheyAre)
 {
-    ServiceProcess service;
+    ServiceProcess service { onEngine(GetParam()) };
     const std::string uid = signUp(service, "ann@example.com");
     uploadReady(service, uid, "copy1234");
     EXPECT_EQ(
@@ -38,9 +41,9 @@ TEST(Transcode, AppClipsAreCopiedAsTheyAre)
     EXPECT_FALSE(std::filesystem::exists(service.dataDir() / "originals" / "copy1234.upload"));
 }
 
-TEST(Transcode, OtherCodecsAreEncodedToH264)
+TEST_P(Transcode, OtherCodecsAreEncodedToH264)
 {
-    ServiceProcess service;
+    ServiceProcess service { onEngine(GetParam()) };
     const std::string uid = signUp(service, "ann@example.com");
     uploadReady(service, uid, "enc12345", otherCodecClip());
     EXPECT_EQ(query(service, "SELECT plan, state FROM clips"),
@@ -49,9 +52,9 @@ TEST(Transcode, OtherCodecsAreEncodedToH264)
         std::vector<std::string> { "video:h264" });
 }
 
-TEST(Transcode, FiftyParallelUploadsAllLand)
+TEST_P(Transcode, FiftyParallelUploadsAllLand)
 {
-    ServiceProcess service { withArgs({ "--transcode-workers", "4" }) };
+    ServiceProcess service { onEngine(GetParam(), withArgs({ "--transcode-workers", "4" })) };
     const std::string uid = signUp(service, "ann@example.com");
     std::vector<std::future<Fetched>> uploads;
     std::vector<std::string> vids;
@@ -84,9 +87,9 @@ TEST(Transcode, FiftyParallelUploadsAllLand)
         EXPECT_TRUE(seen.contains(vid + "|ready")) << vid;
 }
 
-TEST(Transcode, RacingUploadsOfOneVideoIdLeaveOneRecord)
+TEST_P(Transcode, RacingUploadsOfOneVideoIdLeaveOneRecord)
 {
-    ServiceProcess service;
+    ServiceProcess service { onEngine(GetParam()) };
     const std::string uid = signUp(service, "ann@example.com");
     std::vector<std::future<int>> uploads;
     for (int i = 0; i < 8; ++i) {
@@ -102,3 +105,6 @@ TEST(Transcode, RacingUploadsOfOneVideoIdLeaveOneRecord)
     EXPECT_TRUE(waitUntilServed(service, "same1234"));
     EXPECT_EQ(query(service, "SELECT count(*) FROM clips"), std::vector<std::string> { "1" });
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Transcode, testing::ValuesIn(engines),
+    [](const auto& row) { return nameOf(row.param); });
