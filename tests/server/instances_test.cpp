@@ -31,7 +31,7 @@ protected:
     [[nodiscard]] std::unique_ptr<ServiceProcess> instance(const std::string& name)
     {
         ServiceProcess::Options options
-            = withArgs({ "--database", m_database, "--job-lease", "2" });
+            = withArgs({ "--database", m_database, "--job-lease", "4" });
         options.dataDir = m_media;
         options.logFile = log(name);
         return std::make_unique<ServiceProcess>(options);
