@@ -24,12 +24,12 @@ Q_LOGGING_CATEGORY(lcSending, "pelumo.sending")
 
 namespace {
 
-// A file name as a quoted header value: quotes and line breaks could end the header.
-QByteArray quotedFileName(const QString& name)
+// A file name fit for a quoted header value: quotes and line breaks could end the header.
+QByteArray headerFileName(const QString& name)
 {
-    QByteArray quoted = name.toUtf8();
-    quoted.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
-    return '"' + quoted + '"';
+    QByteArray escaped = name.toUtf8();
+    escaped.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return escaped;
 }
 
 } // namespace
@@ -138,7 +138,7 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
     UploadForm form {
         m_service.prepare(url),
         { { "vid", videoid }, { "uid", uid }, { "sendNotice", notice }, { "sndr", sender } },
-        "uploadfile", quotedFileName(QFileInfo(nativePath).fileName()),
+        "uploadfile", headerFileName(QFileInfo(nativePath).fileName()),
         QMimeDatabase().mimeTypeForFile(nativePath, QMimeDatabase::MatchExtension).name().toUtf8()
     };
     auto* upload = new Upload(std::move(form), std::move(file), MaxUploadReplyBytes, this);
@@ -154,6 +154,7 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
             }
             onUploadComplete(videoid, fileUrl, QString::fromUtf8(reply));
         });
+    upload->start();
 }
 
 void SendFlow::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)

@@ -6,21 +6,23 @@
 
 Upload::Upload(UploadForm form, std::unique_ptr<QFile> file, qint64 maxReplyBytes, QObject* parent)
     : QObject(parent)
-{
-    auto* sender = new UploadSender(std::move(form), std::move(file), maxReplyBytes);
-    sender->moveToThread(&m_thread);
-    // The sender, its reply and its network access manager end on the thread they run on.
-    connect(&m_thread, &QThread::finished, sender, &QObject::deleteLater);
-    connect(&m_thread, &QThread::started, sender, &UploadSender::start);
-    connect(sender, &UploadSender::progress, this, &Upload::progress);
-    connect(sender, &UploadSender::finished, this, &Upload::finished);
-    m_thread.setObjectName(QStringLiteral("upload"));
-    m_thread.start();
-}
+    // Signals emitted on the sender's thread reach receivers on theirs, queued.
+    , m_sender(std::make_unique<UploadSender>(std::move(form), std::move(file), maxReplyBytes,
+          UploadSender::Reports { [this](qint64 sent, qint64 total) { emit progress(sent, total); },
+              [this](const QString& failure, const QByteArray& reply) {
+                  emit finished(failure, reply);
+              } }))
+{ }
 
 Upload::~Upload()
 {
-    // Whatever the sender still had to report is dropped with this object.
-    m_thread.quit();
-    m_thread.wait();
+    if (!m_thread.joinable())
+        return;
+    m_sender->cancel();
+    m_thread.join();
+}
+
+void Upload::start()
+{
+    m_thread = std::thread([sender = m_sender.get()] { sender->run(); });
 }

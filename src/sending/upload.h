@@ -5,21 +5,21 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <memory>
+#include <thread>
 #include <utility>
 
 class QFile;
 class UploadSender;
 
 // What the upload host is sent: text fields in order, then the file under the name the
-// host reads it from.
+// host reads it from. The request gives the address and the transfer timeout.
 struct UploadForm
 {
     QNetworkRequest request;
     QList<std::pair<QByteArray, QString>> fields;
     QByteArray fileField;
-    QByteArray fileName; // quoted, ready for the part's header
+    QByteArray fileName; // free of quotes and line breaks
     QByteArray fileType;
 };
 
@@ -31,10 +31,14 @@ class Upload : public QObject
     Q_OBJECT
 
 public:
-    // Starts sending `file`, open for reading; a reply longer than `maxReplyBytes` fails.
+    // Sends `file`, open for reading, once started; a reply longer than `maxReplyBytes`
+    // fails.
     Upload(UploadForm form, std::unique_ptr<QFile> file, qint64 maxReplyBytes,
         QObject* parent = nullptr);
     ~Upload() override;
+
+    // Once, after connecting to the signals: the first reports may come at once.
+    void start();
 
 signals:
     // Only when the whole percentage sent changes; total > 0.
@@ -43,5 +47,6 @@ signals:
     void finished(const QString& failure, const QByteArray& reply);
 
 private:
-    QThread m_thread;
+    std::unique_ptr<UploadSender> m_sender;
+    std::thread m_thread;
 };

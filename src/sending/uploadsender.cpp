@@ -1,66 +1,199 @@
 #include "sending/uploadsender.h"
 
 #include "sending/sendflow.h"
-#include "service/replyguard.h"
 
 #include <QFile>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
-QHttpPart textPart(const QByteArray& name, const QString& value)
+using Clock = std::chrono::steady_clock;
+
+// The library's handles of one transfer, released in the order it needs.
+struct Transfer
 {
-    QHttpPart part;
-    part.setHeader(
-        QNetworkRequest::ContentDispositionHeader, QByteArray("form-data; name=\"") + name + '"');
-    part.setBody(value.toUtf8());
-    return part;
+    CURL* easy = curl_easy_init();
+    curl_mime* form = curl_mime_init(easy);
+    curl_slist* headers = nullptr;
+
+    ~Transfer()
+    {
+        curl_easy_cleanup(easy);
+        curl_mime_free(form);
+        curl_slist_free_all(headers);
+    }
+};
+
+void addText(curl_mime* form, const QByteArray& name, const QString& value)
+{
+    curl_mimepart* part = curl_mime_addpart(form);
+    curl_mime_name(part, name.constData());
+    const QByteArray bytes = value.toUtf8();
+    curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
 }
 
 } // namespace
 
-UploadSender::UploadSender(UploadForm form, std::unique_ptr<QFile> file, qint64 maxReplyBytes)
+UploadSender::UploadSender(
+    UploadForm form, std::unique_ptr<QFile> file, qint64 maxReplyBytes, Reports reports)
     : m_form(std::move(form))
-    , m_file(file.release())
+    , m_file(std::move(file))
     , m_maxReplyBytes(maxReplyBytes)
+    , m_reports(std::move(reports))
 {
-    m_file->setParent(this);
+    // Once per process, before any thread uses the library.
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    m_multi = ready ? curl_multi_init() : nullptr;
 }
 
-void UploadSender::start()
+UploadSender::~UploadSender()
 {
-    auto* network = new QNetworkAccessManager(this);
-    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    curl_multi_cleanup(m_multi);
+}
+
+void UploadSender::cancel()
+{
+    m_cancelled = true;
+    curl_multi_wakeup(m_multi);
+}
+
+void UploadSender::run()
+{
+    Transfer transfer;
+    if (!m_multi || !transfer.easy || !transfer.form) {
+        m_reports.finished(QStringLiteral("the network library did not start"), {});
+        return;
+    }
     for (const auto& [name, value] : std::as_const(m_form.fields))
-        multiPart->append(textPart(name, value));
-    QHttpPart filePart;
-    filePart.setHeader(QNetworkRequest::ContentTypeHeader, m_form.fileType);
-    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-        QByteArray("form-data; name=\"") + m_form.fileField + "\"; filename=" + m_form.fileName);
-    filePart.setBodyDevice(m_file);
-    multiPart->append(filePart);
+        addText(transfer.form, name, value);
+    curl_mimepart* filePart = curl_mime_addpart(transfer.form);
+    curl_mime_name(filePart, m_form.fileField.constData());
+    curl_mime_filename(filePart, m_form.fileName.constData());
+    curl_mime_type(filePart, m_form.fileType.constData());
+    curl_mime_data_cb(filePart, m_file->size(), readBody, seekBody, nullptr, this);
 
-    QNetworkReply* reply = network->post(m_form.request, multiPart);
-    multiPart->setParent(reply);
-    // Read until the reply is gone: the file goes with the body that reads it.
-    m_file->setParent(multiPart);
+    // No wait for a "100 Continue" that a host may never send.
+    transfer.headers = curl_slist_append(nullptr, "Expect:");
+    const QByteArray url = m_form.request.url().toEncoded();
+    char errors[CURL_ERROR_SIZE] = {};
+    CURL* easy = transfer.easy;
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer.form);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, takeHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, takeReply);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onTransfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_multi_add_handle(m_multi, easy);
 
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        // Qt ends every upload with a report of 0 of 0.
-        if (total <= 0)
-            return;
-        const int percent = SendFlow::percentage(sent, total);
-        if (percent == m_shownPercent)
-            return;
-        m_shownPercent = percent;
-        emit progress(sent, total);
-    });
-    // A reply far larger than the host's short text is not its answer, and is not kept.
-    auto* guard = ReplyGuard::watch(reply, m_maxReplyBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, guard] {
-        const auto why = guard->failure();
-        emit finished(why, why.isEmpty() ? guard->body() : QByteArray());
-    });
+    const std::chrono::milliseconds timeout(m_form.request.transferTimeout());
+    m_lastMoved = Clock::now();
+    int running = 1;
+    bool timedOut = false;
+    while (!m_cancelled) {
+        curl_multi_perform(m_multi, &running);
+        if (!running)
+            break;
+        const auto idle
+            = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastMoved);
+        if (timeout.count() > 0 && idle >= timeout) {
+            timedOut = true;
+            break;
+        }
+        const auto wait = timeout.count() > 0 ? timeout - idle : std::chrono::milliseconds(1000);
+        curl_multi_poll(m_multi, nullptr, 0, int(std::min<qint64>(wait.count(), 1000)), nullptr);
+    }
+
+    CURLcode code = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg == CURLMSG_DONE)
+            code = message->data.result;
+    }
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_multi_remove_handle(m_multi, easy);
+    if (m_cancelled)
+        return;
+
+    QString why;
+    if (m_tooLarge)
+        why = QStringLiteral("the answer is larger than %1 bytes").arg(m_maxReplyBytes);
+    else if (timedOut)
+        why = QStringLiteral("nothing moved for %1 ms").arg(timeout.count());
+    else if (code != CURLE_OK)
+        why = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(code));
+    else if (status < 200 || status > 299)
+        why = QStringLiteral("HTTP status %1").arg(status);
+    m_reports.finished(why, why.isEmpty() ? m_reply : QByteArray());
+}
+
+size_t UploadSender::readBody(char* buffer, size_t size, size_t count, void* self)
+{
+    const qint64 read
+        = static_cast<UploadSender*>(self)->m_file->read(buffer, qint64(size * count));
+    return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
+}
+
+int UploadSender::seekBody(void* self, curl_off_t offset, int origin)
+{
+    if (origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    return static_cast<UploadSender*>(self)->m_file->seek(offset) ? CURL_SEEKFUNC_OK
+                                                                  : CURL_SEEKFUNC_FAIL;
+}
+
+size_t UploadSender::takeHeader(char* buffer, size_t size, size_t count, void* self)
+{
+    auto* sender = static_cast<UploadSender*>(self);
+    const QByteArray line = QByteArray(buffer, qsizetype(size * count)).trimmed();
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0
+        && line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        const qint64 declared = line.mid(colon + 1).trimmed().toLongLong(&ok);
+        // A reply declared longer than the cap is refused before its body.
+        if (ok && declared > sender->m_maxReplyBytes) {
+            sender->m_tooLarge = true;
+            return 0;
+        }
+    }
+    return size * count;
+}
+
+size_t UploadSender::takeReply(char* buffer, size_t size, size_t count, void* self)
+{
+    auto* sender = static_cast<UploadSender*>(self);
+    const qsizetype bytes = qsizetype(size * count);
+    if (sender->m_reply.size() + bytes > sender->m_maxReplyBytes) {
+        sender->m_tooLarge = true;
+        sender->m_reply.clear();
+        return 0;
+    }
+    sender->m_reply.append(buffer, bytes);
+    return size * count;
+}
+
+int UploadSender::onTransfer(
+    void* self, curl_off_t, curl_off_t down, curl_off_t upTotal, curl_off_t up)
+{
+    auto* sender = static_cast<UploadSender*>(self);
+    if (up + down != sender->m_moved) {
+        sender->m_moved = up + down;
+        sender->m_lastMoved = Clock::now();
+    }
+    if (upTotal > 0) {
+        const int percent = SendFlow::percentage(up, upTotal);
+        if (percent != sender->m_shownPercent) {
+            sender->m_shownPercent = percent;
+            sender->m_reports.progress(up, upTotal);
+        }
+    }
+    return 0;
 }

@@ -2,27 +2,58 @@
 
 #include "sending/upload.h"
 
-#include <QObject>
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <curl/curl.h>
+#include <functional>
+#include <memory>
 
-// The half of an Upload that lives on its thread: a network access manager of its own
-// and the multipart body, read straight from the file there.
-class UploadSender : public QObject
+class QFile;
+
+// The transfer behind an Upload: one multipart POST on libcurl, run on the upload's own
+// thread, reading the file in the library's upload-buffer-sized chunks.
+class UploadSender
 {
-    Q_OBJECT
-
 public:
-    UploadSender(UploadForm form, std::unique_ptr<QFile> file, qint64 maxReplyBytes);
+    struct Reports
+    {
+        // Only when the whole percentage sent changes; total > 0.
+        std::function<void(qint64 sent, qint64 total)> progress;
+        std::function<void(const QString& failure, const QByteArray& reply)> finished;
+    };
 
-    // On the sender's thread, once.
-    void start();
+    UploadSender(
+        UploadForm form, std::unique_ptr<QFile> file, qint64 maxReplyBytes, Reports reports);
+    ~UploadSender();
+    UploadSender(const UploadSender&) = delete;
+    UploadSender& operator=(const UploadSender&) = delete;
 
-signals:
-    void progress(qint64 bytesSent, qint64 bytesTotal);
-    void finished(const QString& failure, const QByteArray& reply);
+    // Sends, then reports the outcome once; a cancelled transfer reports nothing.
+    void run();
+    // From any thread: run() returns soon.
+    void cancel();
 
 private:
+    static size_t readBody(char* buffer, size_t size, size_t count, void* self);
+    static int seekBody(void* self, curl_off_t offset, int origin);
+    static size_t takeHeader(char* buffer, size_t size, size_t count, void* self);
+    static size_t takeReply(char* buffer, size_t size, size_t count, void* self);
+    static int onTransfer(
+        void* self, curl_off_t downTotal, curl_off_t down, curl_off_t upTotal, curl_off_t up);
+
     UploadForm m_form;
-    QFile* m_file;
+    std::unique_ptr<QFile> m_file;
     qint64 m_maxReplyBytes;
+    Reports m_reports;
+    CURLM* m_multi;
+    std::atomic<bool> m_cancelled { false };
+    QByteArray m_reply;
+    bool m_tooLarge = false;
     int m_shownPercent = -1;
+    // Bytes moved either way, and when that last changed: the transfer timeout counts
+    // from there.
+    curl_off_t m_moved = 0;
+    std::chrono::steady_clock::time_point m_lastMoved;
 };

@@ -1,3 +1,4 @@
+#include "app/homescreen.h"
 #include "app/mainscreen.h"
 #include "controls/grouphelpers.h"
 #include "sending/sendflow.h"
@@ -5,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -26,8 +30,8 @@ Rows fullAccount()
 struct Send
 {
     explicit Send(Rows account = fullAccount(), int mediaPort = AppFixture::LoopbackMedia,
-        bool serviceRefused = false)
-        : app(5000, serviceRefused, mediaPort)
+        bool serviceRefused = false, int timeoutMs = 5000)
+        : app(timeoutMs, serviceRefused, mediaPort)
     {
         app.server.setScript([this](const Request& request) {
             if (request.path() == UploadPath)
@@ -106,6 +110,26 @@ struct Send
     AppFixture app;
     MainScreen* screen = nullptr;
     MainControls* c = nullptr;
+};
+
+// An upload host that takes every byte it is sent and never answers.
+struct SilentHost
+{
+    SilentHost()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (auto* socket = server.nextPendingConnection()) {
+                client = socket;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                    [this, socket] { received += socket->readAll().size(); });
+            }
+        });
+    }
+
+    QTcpServer server;
+    QPointer<QTcpSocket> client;
+    qint64 received = 0;
 };
 
 } // namespace
@@ -340,6 +364,22 @@ private slots:
         QCOMPARE(s.records(firstUrl).first().videoid, firstId);
         QCOMPARE(s.records(secondUrl).first().videoid, secondId);
         QCOMPARE(s.uploads().size(), 2);
+    }
+
+    void leavingTheScreenStopsItsUpload()
+    {
+        SilentHost host;
+        // The transfer timeout is far off: only the screen going can end the upload.
+        Send s(fullAccount(), host.server.serverPort(), false, 120000);
+        QVERIFY(s.screen);
+        QVERIFY(!s.clip(QStringLiteral("gone.mp4")).isEmpty());
+        s.c->btnSendTo999->tap();
+        QTRY_VERIFY(host.client && host.received > 0);
+        QSignalSpy closed(host.client.data(), &QTcpSocket::disconnected);
+
+        s.app.shell.goTo(ScreenId::Home);
+        QTRY_VERIFY(s.app.screen<HomeScreen>());
+        QVERIFY(closed.count() > 0 || closed.wait(20000));
     }
 
     void switchesTellTheServiceAndTravelWithTheUpload()
