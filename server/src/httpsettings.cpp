@@ -4,9 +4,9 @@
 #include "log.h"
 
 #include <chrono>
-#include <strings.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 namespace pelumo {

@@ -66,10 +66,9 @@ std::unique_ptr<Screen> Shell::build(ScreenId id)
     case ScreenId::Signup:
         return std::make_unique<SignupScreen>(*this, m_state, s.store, s.service, s.browser);
     case ScreenId::Main:
-        return std::make_unique<MainScreen>(
-            MainScreen::Services { *this, m_state, s.store, s.service.addresses(), s.service,
-                s.appEvents, s.cameras, s.cameraApp, s.folders, s.shareSheet, s.fileChooser,
-                s.browser });
+        return std::make_unique<MainScreen>(MainScreen::Services { *this, m_state, s.store,
+            s.service.addresses(), s.service, s.appEvents, s.cameras, s.cameraApp, s.folders,
+            s.shareSheet, s.fileChooser, s.browser });
     }
     Q_UNREACHABLE();
 }

@@ -10,7 +10,7 @@ class QVideoSink;
 // the key-frame interval travel with the configuration to whatever records from it.
 struct CameraConfig
 {
-    QSize size{360, 240};
+    QSize size { 360, 240 };
     int frameRate = 30;
     int quality = 80;
     int bandwidth = 0;

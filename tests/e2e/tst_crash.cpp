@@ -28,7 +28,6 @@ const Rows OldAccount = { { "uid", "111" }, { "username", "old" }, { "rectime", 
 // What a log-out leaves: the account keys are gone, other settings stay.
 const Rows LoggedOut = { { "misc", "kept" } };
 
-
 // One run of the harness on a store folder, killed when `killAt` turns up on its stdout.
 class Victim
 {

@@ -5,11 +5,11 @@
 #include "app/shell.h"
 #include "controls/grouphelpers.h"
 #include "library/cloudplayback.h"
-#include "service/formanswer.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
 #include "platform/sharesheet.h"
+#include "service/formanswer.h"
 #include "service/serviceclient.h"
 #include "store/store.h"
 #include "support/fakeplatform.h"
@@ -20,11 +20,11 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestView : public QObject
@@ -38,8 +38,7 @@ private slots:
         m_server = std::make_unique<LoopbackServer>();
         m_store = std::make_unique<Store>(m_folders->privateStorage());
         m_service = std::make_unique<ServiceClient>(m_network,
-            Addresses {
-                m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
+            Addresses { m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
                 m_server->baseUrl(), 5000 });
         m_cameraAppPtr = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
         m_shell = std::make_unique<Shell>(Shell::Services { *m_store, *m_service, m_events,
@@ -326,10 +325,9 @@ private slots:
             else if (path.endsWith(".777.flv"))
                 reply.mode = LoopbackServer::Reply::Mode::Hold;
             else
-                reply.file
-                    = media.filePath(QString::fromUtf8(path)
-                                         .remove(QStringLiteral("/videobank/videogreetings"))
-                                         .mid(1));
+                reply.file = media.filePath(QString::fromUtf8(path)
+                                                .remove(QStringLiteral("/videobank/videogreetings"))
+                                                .mid(1));
             return reply;
         });
         m_shell->goTo(ScreenId::Main);
