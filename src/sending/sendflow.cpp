@@ -9,6 +9,7 @@
 #include "controls/videoid.h"
 #include "platform/folders.h"
 #include "platform/sharesheet.h"
+#include "sending/logging.h"
 #include "sending/upload.h"
 #include "service/int32.h"
 #include "service/serviceclient.h"
@@ -16,11 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcSending, "pelumo.sending")
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "sending/logging.h"
+
+Q_LOGGING_CATEGORY(lcSending, "pelumo.sending")
