@@ -1,8 +1,9 @@
 // upload-probe SERVICE_URL MEDIA_PORT UID FILE
 // Runs the app's core headless against a running service, logged in as UID, makes FILE
 // the current clip and presses send once. Prints, for that upload: the seconds from the
-// press to the host's answer, the growth of resident memory at its peak, and the longest
-// the event loop went without turning. Exits 0 only when the upload was recorded.
+// press to the host's answer, the growth of resident memory at its peak, and the longest gap
+// between the turns of a 1 ms timer on the event thread, the worst stall of the screen
+// during the upload. Exits 0 only when the upload was recorded.
 
 #include "app/mainscreen.h"
 #include "app/shell.h"
