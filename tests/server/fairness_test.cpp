@@ -7,11 +7,13 @@
 #include <arpa/inet.h>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace pelumo;
 using namespace pelumo::test;
