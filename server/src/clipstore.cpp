@@ -97,7 +97,7 @@ std::int32_t ClipStore::insert(const NewClip& clip)
                 clip.durationMs, clip.orient, clip.thumbsize, clip.sendNotice ? 1 : 0)
             .run();
         db.prepare("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
-                   " VALUES (?, 'playable', 0, 0, '', ?)")
+                   " VALUES (?, 'playable', 0, 0, '', ?) ON CONFLICT DO NOTHING")
             .bind(clip.vid, static_cast<std::int64_t>(std::time(nullptr)))
             .run();
         changedListing(db, clip.uid);
@@ -207,7 +207,10 @@ void ClipStore::markFailed(const std::string& vid)
 {
     m_database.retrying([&](Connection& db) {
         Transaction transaction(db);
-        db.prepare("UPDATE clips SET state = 'failed' WHERE vid = ?").bind(vid).run();
+        // A clip another instance made ready meanwhile stays ready.
+        db.prepare("UPDATE clips SET state = 'failed' WHERE vid = ? AND state = 'pending'")
+            .bind(vid)
+            .run();
         db.prepare("DELETE FROM jobs WHERE vid = ?").bind(vid).run();
         transaction.commit();
     });

@@ -85,6 +85,7 @@ public:
 
     // A pending clip becomes ready once; false otherwise (deleted while its transcode ran).
     bool markReady(const std::string& vid);
+    // A pending clip becomes failed; its jobs go.
     void markFailed(const std::string& vid);
     // False when the record is gone.
     bool markWebm(const std::string& vid, bool made);
