@@ -39,7 +39,7 @@ public:
 
     void bindInteger(int index, std::int64_t value) override
     {
-        value_at(index) = std::to_string(value);
+        valueAt(index) = std::to_string(value);
     }
 
     void bindText(int index, std::string_view value) override
@@ -47,7 +47,7 @@ public:
         // Text values travel as C strings; a NUL would cut one short without a word.
         if (value.find('\0') != std::string_view::npos)
             throw DatabaseError("postgresql: a text value holds a NUL byte");
-        value_at(index) = std::string(value);
+        valueAt(index) = std::string(value);
     }
 
     bool step() override
@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    std::string& value_at(int index)
+    std::string& valueAt(int index)
     {
         if (index < 1 || static_cast<std::size_t>(index) > m_values.size())
             throw DatabaseError("postgresql: no parameter " + std::to_string(index));
