@@ -1,5 +1,6 @@
 #include "cloudfixture.h"
 #include "platform/imageloader.h"
+#include "support/failurereplies.h"
 
 #include <QBuffer>
 #include <QNetworkReply>
@@ -118,15 +119,28 @@ private slots:
         }
     }
 
+    void ioErrorShowsTheOfflinePopup_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        // The media files come from the same server, so it is there to fail, not to refuse;
+        // an HTML page instead of the answer is a case of its own.
+        for (const auto& failure : failureReplies(listAnswer(2))) {
+            if (!failure.refused && !failure.answered)
+                QTest::newRow(failure.name) << failure.reply;
+        }
+    }
+
     void ioErrorShowsTheOfflinePopup()
     {
         allowAppWarnings(QRegularExpression(QStringLiteral("^/getvids/ failed")));
+        QFETCH(Reply, reply);
         Cloud m;
         auto* c = m.c;
-        m.list = { 500, "" }; // an HTTP error status is a failed request too
+        m.list = reply;
         c->topmenuView->tap();
         c->btnSharecloud->tap();
-        QTRY_VERIFY(c->statusmsg_offline->shown());
+        // A stalled answer fails after the fixture's request timeout of 5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(c->statusmsg_offline->shown(), 10000);
         QVERIFY(c->statusBg_main->shown());
         QVERIFY(shownAndWired(c->btn_ok_offline2, "onButtonClickOKOffline2"));
         QVERIFY(!c->uploadProgressBack->shown() && !c->preloader3->shown());

@@ -1,4 +1,5 @@
 #include "cloudfixture.h"
+#include "support/failurereplies.h"
 
 #include <QNetworkReply>
 
@@ -95,21 +96,27 @@ private slots:
 
     void aFailedDeleteKeepsTheEntry_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::newRow("HTTP error status") << 500;
-        QTest::newRow("no such entry") << 404;
+        QTest::addColumn<Reply>("reply");
+        // The media files come from the same server, so it is there to fail, not to refuse;
+        // an HTML page instead of the answer is a case of its own.
+        for (const auto& failure : failureReplies("")) {
+            if (!failure.refused && !failure.answered)
+                QTest::newRow(failure.name) << failure.reply;
+        }
     }
 
     void aFailedDeleteKeepsTheEntry()
     {
         allowAppWarnings(QRegularExpression(QStringLiteral("^/deletevids/ failed")));
-        QFETCH(int, status);
+        QFETCH(Reply, reply);
         Cloud m;
         QVERIFY(m.openCloud(2));
-        m.deleted = { status, "" };
+        m.deleted = reply;
         const auto thumbs = m.requestsTo("/videobank/videogreetings/thumbs/").size();
         QVERIFY(confirmDelete(m));
-        QTRY_COMPARE(m.requestsTo("/videobank/videogreetings/thumbs/").size(), thumbs + 1);
+        // A stalled answer fails after the fixture's request timeout of 5 s.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m.requestsTo("/videobank/videogreetings/thumbs/").size(), thumbs + 1, 10000);
         QVERIFY(m.onShow(0));
         QCOMPARE(m.state().cloudVideoList.size(), 2);
         QVERIFY(m.requestsTo("/adverts/").isEmpty());

@@ -12,6 +12,9 @@ struct FailureReply
     const char* name;
     LoopbackServer::Reply reply;
     bool refused; // nothing listens: the fixture points the app at a closed port
+    // The whole answer arrives with status 200, only not as a form: a request that does not
+    // read its answer has succeeded.
+    bool answered;
 };
 
 [[nodiscard]] QList<FailureReply> failureReplies(const QByteArray& answer);
