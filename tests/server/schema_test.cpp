@@ -15,20 +15,26 @@ using namespace pelumo::test;
 
 namespace {
 
-class Schema : public testing::TestWithParam<Engine>
+// A fresh database of one engine, and a data folder, in a temp folder.
+class FreshDatabase
 {
 protected:
-    void SetUp() override
+    void make(Engine engine)
     {
         std::string pattern
             = (std::filesystem::temp_directory_path() / "pelumo-schema-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder");
         m_folder = pattern;
-        m_database = GetParam() == Engine::Sqlite ? "sqlite:" + (m_folder / "pelumo.db").string()
-                                                  : PgCluster::shared().createDatabase();
+        m_database = engine == Engine::Sqlite ? "sqlite:" + (m_folder / "pelumo.db").string()
+                                              : PgCluster::shared().createDatabase();
     }
 
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    ~FreshDatabase()
+    {
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
 
     [[nodiscard]] std::unique_ptr<Connection> connect() const
     {
@@ -38,12 +44,42 @@ protected:
         return std::make_unique<PgConnection>(address->location);
     }
 
-    // The tables as the previous version left them, with one account and one ready clip.
+    [[nodiscard]] ServiceProcess::Options options() const
+    {
+        ServiceProcess::Options options = withArgs({ "--database", m_database });
+        options.dataDir = m_folder / "data";
+        options.logFile = m_folder / "service.log";
+        return options;
+    }
+
+    std::filesystem::path m_folder;
+    std::string m_database;
+};
+
+// The version a database was written at; 0 is a SQLite file from before versions were kept.
+struct From
+{
+    Engine engine;
+    int version;
+};
+
+void PrintTo(const From& from, std::ostream* out)
+{
+    *out << nameOf(from.engine) << " version " << from.version;
+}
+
+class Upgrade : public testing::TestWithParam<From>, protected FreshDatabase
+{
+protected:
+    void SetUp() override { make(GetParam().engine); }
+
+    // The tables as that version left them, with one account, one ready clip and one clip
+    // still waiting for its transcode, its original in place.
     void writePrevious()
     {
         const auto db = connect();
-        if (GetParam() == Engine::Sqlite) {
-            // Files from before versions were kept: no number, and no column for the WebM.
+        if (GetParam().version == 0) {
+            // No number, and no column for the WebM.
             db->exec("CREATE TABLE accounts (uid INTEGER PRIMARY KEY,"
                      " email TEXT NOT NULL UNIQUE COLLATE NOCASE, username TEXT NOT NULL,"
                      " pwhash TEXT NOT NULL, created INTEGER NOT NULL)");
@@ -57,44 +93,46 @@ protected:
             db->exec("CREATE TABLE notices (recid INTEGER PRIMARY KEY, vid TEXT NOT NULL,"
                      " uid INTEGER NOT NULL, viewed INTEGER NOT NULL)");
         } else {
-            migrate(*db, schemaVersion(Engine::Postgres) - 1);
+            migrate(*db, GetParam().version);
         }
         db->exec("INSERT INTO accounts (uid, email, username, pwhash, created)"
                  " VALUES (4242, 'Old@Example.com', 'Old', 'x', 1700000000)");
         db->exec("INSERT INTO clips (recid, vid, uid, sender, created, state, plan, width, height,"
                  " duration_ms, orient, thumbsize, views, send_notice)"
                  " VALUES (777, 'old12345', 4242, 'Old', 1700000000, 'ready', 'copy', 160, 106,"
-                 " 2000, 'landscape', '160x106', 3, 0)");
+                 " 2000, 'landscape', '160x106', 3, 0),"
+                 " (778, 'wait1234', 4242, 'Old', 1700000001, 'pending', 'copy', 360, 240,"
+                 " 1000, 'landscape', '160x106', 0, 0)");
+        std::filesystem::create_directories(m_folder / "data" / "originals");
+        std::filesystem::copy_file(tinyClip(), m_folder / "data" / "originals" / "wait1234.upload");
     }
+};
 
-    [[nodiscard]] ServiceProcess::Options options() const
-    {
-        ServiceProcess::Options options = withArgs({ "--database", m_database });
-        options.logFile = m_folder / "service.log";
-        return options;
-    }
-
-    std::filesystem::path m_folder;
-    std::string m_database;
+class Schema : public testing::TestWithParam<Engine>, protected FreshDatabase
+{
+protected:
+    void SetUp() override { make(GetParam()); }
 };
 
 } // namespace
 
-TEST_P(Schema, PreviousVersionOpensWithItsRowsAndIsBroughtUpToDate)
+TEST_P(Upgrade, OpensWithItsRowsAndIsBroughtUpToDate)
 {
     writePrevious();
-    ASSERT_LT(storedSchemaVersion(*connect()), schemaVersion(GetParam()));
+    ASSERT_EQ(storedSchemaVersion(*connect()), GetParam().version);
     ServiceProcess service(options());
-    EXPECT_EQ(storedSchemaVersion(*connect()), schemaVersion(GetParam()));
+    EXPECT_EQ(storedSchemaVersion(*connect()), schemaVersion(GetParam().engine));
     const std::string site = service.serviceUrl();
     EXPECT_EQ(postForm(site, "/chk2/", { { "uid", "4242" } })["resultMsg"], "ACCT_VALID");
     const Answer list = postForm(site, "/getvids/", { { "uid", "4242" } });
-    EXPECT_EQ(list["videoids"], "777");
-    EXPECT_EQ(list["movieids"], "old12345");
-    EXPECT_EQ(list["vcount"], "3");
+    EXPECT_EQ(list["videoids"], "778;777");
+    EXPECT_EQ(list["movieids"], "wait1234;old12345");
+    EXPECT_EQ(list["vcount"], "0;3");
+    // The work it left is done.
+    EXPECT_TRUE(waitUntilServed(service, "wait1234"));
     // What the new version added works on the old rows: a view reaches the cached listing.
     EXPECT_EQ(get(site, "/s/?v=old12345").status, 200);
-    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", "4242" } })["vcount"], "4");
+    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", "4242" } })["vcount"], "0;4");
     EXPECT_EQ(signUp(service, "new@example.com").empty(), false);
     EXPECT_EQ(postForm(site, "/signup2/",
                   { { "username", "Again" }, { "email", "OLD@example.COM" },
@@ -123,3 +161,12 @@ TEST_P(Schema, NewerVersionIsRefusedUntouched)
 
 INSTANTIATE_TEST_SUITE_P(
     Engines, Schema, testing::ValuesIn(engines), [](const auto& row) { return nameOf(row.param); });
+
+// From the previous version on each engine, and from SQLite files before versions were kept.
+INSTANTIATE_TEST_SUITE_P(Versions, Upgrade,
+    testing::Values(From { Engine::Sqlite, 0 },
+        From { Engine::Sqlite, schemaVersion(Engine::Sqlite) - 1 },
+        From { Engine::Postgres, schemaVersion(Engine::Postgres) - 1 }),
+    [](const auto& row) {
+        return nameOf(row.param.engine) + "From" + std::to_string(row.param.version);
+    });
