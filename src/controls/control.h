@@ -11,13 +11,15 @@ class Handlers;
 class Control : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-    Q_PROPERTY(qreal x READ x WRITE setX NOTIFY positionChanged)
-    Q_PROPERTY(qreal y READ y WRITE setY NOTIFY positionChanged)
-    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity NOTIFY opacityChanged)
-    Q_PROPERTY(qreal scale READ scale WRITE setScale NOTIFY scaleChanged)
+    // The state is the core's: the view reads it and reports input through the
+    // invokables below, never by writing a property.
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(qreal x READ x NOTIFY positionChanged)
+    Q_PROPERTY(qreal y READ y NOTIFY positionChanged)
+    Q_PROPERTY(qreal opacity READ opacity NOTIFY opacityChanged)
+    Q_PROPERTY(qreal scale READ scale NOTIFY scaleChanged)
     Q_PROPERTY(QString handlerName READ handlerName NOTIFY wiringChanged)
     Q_PROPERTY(bool wired READ wired NOTIFY wiringChanged)
     Q_PROPERTY(bool highlighted READ highlighted NOTIFY highlightedChanged)

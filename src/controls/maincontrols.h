@@ -42,7 +42,7 @@ class MainControls : public QObject
     Q_PROPERTY(Control* novideosaved2 MEMBER novideosaved2 CONSTANT)
     Q_PROPERTY(Control* msg_savedtocloud2 MEMBER msg_savedtocloud2 CONSTANT)
     Q_PROPERTY(Control* msg_nothumbnail MEMBER msg_nothumbnail CONSTANT)
-    Q_PROPERTY(Control* previewBack MEMBER previewBack CONSTANT)
+    Q_PROPERTY(ImageHolder* previewBack READ previewBackImage CONSTANT)
     Q_PROPERTY(Control* previewBack2 MEMBER previewBack2 CONSTANT)
     Q_PROPERTY(Control* splashBg3 MEMBER splashBg3 CONSTANT)
     Q_PROPERTY(Control* topBlackBarPrefs MEMBER topBlackBarPrefs CONSTANT)
@@ -71,7 +71,7 @@ class MainControls : public QObject
     Q_PROPERTY(Control* msg_logoutFailed MEMBER msg_logoutFailed CONSTANT)
     Q_PROPERTY(Control* cdatesHolder READ cdatesHolder NOTIFY runtimeLabelsChanged)
     Q_PROPERTY(Control* vcountHolder READ vcountHolder NOTIFY runtimeLabelsChanged)
-    Q_PROPERTY(Control* advertHolder READ advertHolder NOTIFY runtimeLabelsChanged)
+    Q_PROPERTY(ImageHolder* advertHolder READ advertImage NOTIFY runtimeLabelsChanged)
 
     // First, so the controls below can be made with it.
     const Handlers& m_handlers;
@@ -154,6 +154,11 @@ public:
     [[nodiscard]] Control* cdatesHolder() const { return label(Label::Caption); }
     [[nodiscard]] Control* vcountHolder() const { return label(Label::ViewCount); }
     [[nodiscard]] Control* advertHolder() const { return label(Label::Advert); }
+    // The banner as the holder of its picture, for the view.
+    [[nodiscard]] ImageHolder* advertImage() const
+    {
+        return qobject_cast<ImageHolder*>(label(Label::Advert));
+    }
 
     // Where the busy panel stands while it is on screen.
     static constexpr qreal BusyPanelX = 140;

@@ -2,7 +2,7 @@
 
 #include "controls/control.h"
 
-// A single-line text input. The view writes what the user types into `text` and
+// A single-line text input. The view reports what the user types through typed() and
 // follows `focused`; `masked` hides the characters (passwords).
 class TextInput : public Control
 {
@@ -12,6 +12,9 @@ class TextInput : public Control
 
 public:
     TextInput(const QString& name, const Handlers& handlers, QObject* parent, bool masked = false);
+
+    // The field's whole text after the user changed it.
+    Q_INVOKABLE void typed(const QString& text) { setText(text); }
 
     [[nodiscard]] bool masked() const { return m_masked; }
     [[nodiscard]] bool focused() const { return m_focused; }

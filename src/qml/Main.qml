@@ -1,14 +1,15 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // The one window: a fixed design scaled as a whole to the largest size that fits,
 // anchored top-left, showing the shell's current screen.
 Window {
     id: window
 
-    required property QtObject shell
-    required property QtObject cameraApp
-    property QtObject shareSheet: null
-    property QtObject fileChooser: null
+    required property Core.Shell shell
+    required property Core.DesktopCameraApp cameraApp
+    property Core.DesktopShareSheet shareSheet: null
+    property Core.DesktopFileChooser fileChooser: null
 
     readonly property int designWidth: 480
     readonly property int designHeight: 800
@@ -42,13 +43,13 @@ Window {
         Loader {
             z: 100
             active: window.cameraApp !== null && window.cameraApp.active
-            Component.onCompleted: setSource("RecorderPage.qml", { "cameraApp": window.cameraApp })
+            Component.onCompleted: setSource("items/RecorderPage.qml", { "cameraApp": window.cameraApp })
         }
 
         Loader {
             z: 90
             active: window.shareSheet !== null && window.shareSheet.shown
-            Component.onCompleted: setSource("ShareSheet.qml", { "sheet": window.shareSheet })
+            Component.onCompleted: setSource("items/ShareSheet.qml", { "sheet": window.shareSheet })
         }
 
         // Taps in the view. A tap acts on the topmost item that is shown and wired; a
@@ -129,7 +130,7 @@ Window {
         active: window.shell.screenName === "MainScreen"
             || (window.fileChooser !== null && window.fileChooser.active)
         asynchronous: true
-        Component.onCompleted: setSource("FileChooserDialog.qml", { "chooser": window.fileChooser })
+        Component.onCompleted: setSource("items/FileChooserDialog.qml", { "chooser": window.fileChooser })
     }
 
     // A screen item gets its screen once, at load, so it never follows the shell
@@ -138,7 +139,7 @@ Window {
         if (shell.screenName === "")
             screenLoader.source = ""
         else
-            screenLoader.setSource(shell.screenName + ".qml",
+            screenLoader.setSource("screens/" + shell.screenName + ".qml",
                                   { "screen": shell.screen, "appState": shell.state })
     }
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Dialogs
+import Pelumo.Core as Core
 
 // The desktop's file chooser: a file dialog that opens while the chooser is active and
 // reports the choice or the cancel back to it.
 FileDialog {
     id: dialog
 
-    property QtObject chooser
+    property Core.DesktopFileChooser chooser
 
     objectName: "fileDialog"
     title: chooser ? chooser.title : ""

@@ -12,7 +12,8 @@ Item {
     Image {
         anchors.fill: parent
         source: "qrc:/art/home_background.svg"
-        sourceSize: Qt.size(480, 800)
+        sourceSize.width: 480
+        sourceSize.height: 800
     }
 
     Image {
@@ -21,7 +22,8 @@ Item {
         width: 88
         height: 79
         source: "qrc:/art/logo.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize.width: width
+        sourceSize.height: height
     }
 
     Text {

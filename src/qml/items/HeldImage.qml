@@ -1,11 +1,12 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // A picture loaded at run time (a thumbnail, a banner), bound to its image holder.
 // A wired holder takes taps, with the pointing hand over it.
 Image {
     id: root
 
-    property QtObject control
+    property Core.ImageHolder control
 
     objectName: control ? control.objectName : ""
     x: control ? control.x : 0

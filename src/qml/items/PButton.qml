@@ -1,11 +1,12 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // A button bound to its control: shown, enabled, text and position come from C++;
 // taps and hover go back to it. The over art fades in while the control is highlighted.
 Item {
     id: root
 
-    required property QtObject control
+    required property Core.Control control
     property url art: "qrc:/art/button.svg"
     property url artOver: "qrc:/art/button_over.svg"
     property alias label: label
@@ -42,7 +43,8 @@ Item {
     Image {
         anchors.fill: parent
         source: root.art
-        sourceSize: Qt.size(width, height)
+        sourceSize.width: width
+        sourceSize.height: height
         asynchronous: true
     }
 
@@ -51,7 +53,8 @@ Item {
     Image {
         anchors.fill: parent
         source: root.control.highlighted || opacity > 0 ? root.artOver : ""
-        sourceSize: Qt.size(width, height)
+        sourceSize.width: width
+        sourceSize.height: height
         opacity: root.control.highlighted ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }
     }

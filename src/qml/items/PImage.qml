@@ -1,17 +1,19 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // A piece of art bound to its control (backdrops, bars, indicators, switch forms).
 Image {
     id: root
 
-    required property QtObject control
+    required property Core.Control control
 
     objectName: control.objectName
     x: control.x
     y: control.y
     visible: control.shown
     opacity: control.opacity
-    sourceSize: Qt.size(width, height)
+    sourceSize.width: width
+    sourceSize.height: height
 
     Accessible.role: control.wired ? Accessible.Button : Accessible.Graphic
     Accessible.name: objectName

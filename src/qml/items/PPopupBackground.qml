@@ -1,4 +1,5 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // The popup background: dims the whole screen and holds a panel for the message,
 // spinner and buttons on top of it. The dimmed area takes the taps only where it is
@@ -7,7 +8,7 @@ import QtQuick
 Item {
     id: root
 
-    required property QtObject control
+    required property Core.Control control
     property bool blocksTaps: false
     property rect panel: Qt.rect(10, 250, 460, 280)
 
@@ -40,7 +41,8 @@ Item {
         width: root.panel.width
         height: root.panel.height
         source: "qrc:/art/popup_panel.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize.width: width
+        sourceSize.height: height
 
         // The box itself is solid: a tap on it never reaches a control hidden under it.
         MouseArea {

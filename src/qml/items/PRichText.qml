@@ -1,4 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import Pelumo.Core as Core
 
 // Read-only rich text with links; a followed link goes back to the control.
 // The styled Text itself stays off the accessibility tree: Qt 6.4 makes an accessible
@@ -8,7 +11,7 @@ import QtQuick
 Item {
     id: root
 
-    required property QtObject control
+    required property Core.RichText control
 
     objectName: control.objectName
     x: control.x

@@ -1,11 +1,12 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // A busy spinner that loops while its control is shown, with its small text field.
 Item {
     id: root
 
-    required property QtObject control
-    property QtObject textControl
+    required property Core.Control control
+    property Core.Control textControl
 
     objectName: control.objectName
     x: control.x
@@ -22,7 +23,8 @@ Item {
         id: wheel
         anchors.fill: parent
         source: "qrc:/art/spinner.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize.width: width
+        sourceSize.height: height
         RotationAnimation on rotation {
             from: 0
             to: 360

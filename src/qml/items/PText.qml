@@ -1,10 +1,11 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // A label or message bound to its control.
 Text {
     id: root
 
-    required property QtObject control
+    required property Core.Control control
 
     objectName: control.objectName
     x: control.x

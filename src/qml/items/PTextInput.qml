@@ -1,4 +1,5 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // A labelled single-line input bound to its TextInput control. Typed text and focus
 // go back to the control; a masked control shows dots. The TextInput, which takes the
@@ -6,7 +7,7 @@ import QtQuick
 Item {
     id: root
 
-    required property QtObject control
+    required property Core.TextInput control
     property string label
     // The field that has the focus when its form opens.
     property bool first: false
@@ -32,7 +33,8 @@ Item {
         width: 400
         height: 60
         source: field.activeFocus ? "qrc:/art/field_focus.svg" : "qrc:/art/field.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize.width: width
+        sourceSize.height: height
     }
 
     TextInput {
@@ -58,7 +60,7 @@ Item {
         Accessible.description: root.control.masked ? root.label : root.label + " " + root.control.text
         Accessible.editable: true
         Accessible.onPressAction: field.forceActiveFocus()
-        onTextEdited: root.control.text = text
+        onTextEdited: root.control.typed(text)
         onActiveFocusChanged: root.control.focused = activeFocus
     }
 

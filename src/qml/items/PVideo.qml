@@ -1,11 +1,12 @@
 import QtQuick
 import QtMultimedia
+import Pelumo.Core as Core
 
 // A video surface bound to its control; hands its sink over to C++ once.
 Item {
     id: root
 
-    required property QtObject control
+    required property Core.VideoSurface control
 
     objectName: control.objectName
     x: control.x

@@ -1,11 +1,12 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // A popup button: its label takes the shared button text format. It has no
 // highlight pair, so the pointer over it changes nothing.
 PButton {
     id: root
 
-    property QtObject appState
+    property Core.AppState appState
     // An OK button takes the keyboard focus when its popup comes up, so Enter closes it.
     property bool ok: false
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtMultimedia
+import Pelumo.Core as Core
 
 // The camera application's page over the whole window: the camera's live picture (or,
 // with no camera, the test card that is being recorded), the running time, and Record,
@@ -8,7 +9,7 @@ import QtMultimedia
 FocusScope {
     id: root
 
-    property QtObject cameraApp
+    property Core.DesktopCameraApp cameraApp
 
     readonly property bool up: cameraApp !== null && cameraApp.active
     readonly property bool withCamera: up && cameraApp.hasCamera
@@ -89,7 +90,8 @@ FocusScope {
             anchors.fill: parent
             visible: root.up && !root.withCamera
             source: "qrc:/art/testcard.svg"
-            sourceSize: Qt.size(width, height)
+            sourceSize.width: width
+            sourceSize.height: height
             Accessible.role: Accessible.Graphic
             Accessible.name: objectName
         }
@@ -114,7 +116,8 @@ FocusScope {
             width: 24
             height: 24
             source: "qrc:/art/record_dot.svg"
-            sourceSize: Qt.size(width, height)
+            sourceSize.width: width
+            sourceSize.height: height
             visible: root.cameraApp !== null && root.cameraApp.recording
             Accessible.ignored: true
 
@@ -214,7 +217,8 @@ FocusScope {
         Image {
             anchors.fill: parent
             source: button.art
-            sourceSize: Qt.size(width, height)
+            sourceSize.width: width
+            sourceSize.height: height
         }
 
         FocusRing {}

@@ -1,10 +1,11 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // A label made at run time: shown while its control exists.
 Text {
     id: root
 
-    property QtObject control
+    property Core.Control control
 
     objectName: control ? control.objectName : ""
     x: control ? control.x : 0

@@ -1,4 +1,5 @@
 import QtQuick
+import Pelumo.Core as Core
 
 // The desktop's share sheet over the whole window: the title, the subject and the link,
 // with copy link, send by e-mail, open in the browser and close. It shows itself while
@@ -6,7 +7,7 @@ import QtQuick
 FocusScope {
     id: root
 
-    property QtObject sheet
+    property Core.DesktopShareSheet sheet
 
     objectName: "shareSheet"
     width: 480
@@ -59,7 +60,8 @@ FocusScope {
         Image {
             anchors.fill: parent
             source: area.containsMouse ? "qrc:/art/small_button_over.svg" : "qrc:/art/small_button.svg"
-            sourceSize: Qt.size(width, height)
+            sourceSize.width: width
+            sourceSize.height: height
         }
         FocusRing {}
         Text {

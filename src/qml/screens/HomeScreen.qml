@@ -1,11 +1,13 @@
 import QtQuick
+import "../items"
+import Pelumo.Core as Core
 
 // The first screen: background art, the name, and the two buttons.
 Item {
     id: root
 
-    required property QtObject screen
-    property QtObject appState
+    required property Core.HomeScreen screen
+    property Core.AppState appState
 
     objectName: "HomeScreen"
 
@@ -13,7 +15,8 @@ Item {
     Image {
         anchors.fill: parent
         source: "qrc:/art/home_background.svg"
-        sourceSize: Qt.size(480, 800)
+        sourceSize.width: 480
+        sourceSize.height: 800
         asynchronous: true
     }
 
@@ -24,7 +27,8 @@ Item {
         width: 200
         height: 180
         source: "qrc:/art/logo.svg"
-        sourceSize: Qt.size(200, 180)
+        sourceSize.width: 200
+        sourceSize.height: 180
         asynchronous: true
     }
 

@@ -1,12 +1,14 @@
 import QtQuick
+import "../items"
+import Pelumo.Core as Core
 
 // The MainScreen: one set of controls; the C++ pages decide what is shown.
 Item {
     id: root
 
-    required property QtObject screen
-    property QtObject appState
-    readonly property QtObject c: screen.controls
+    required property Core.MainScreen screen
+    property Core.AppState appState
+    readonly property Core.MainControls c: screen.controls
 
     objectName: "MainScreen"
 

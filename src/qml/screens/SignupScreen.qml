@@ -1,10 +1,12 @@
 import QtQuick
+import "../items"
+import Pelumo.Core as Core
 
 Item {
     id: root
 
-    required property QtObject screen
-    property QtObject appState
+    required property Core.SignupScreen screen
+    property Core.AppState appState
 
     objectName: "SignupScreen"
 
