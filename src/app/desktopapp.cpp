@@ -26,6 +26,7 @@ void DesktopApp::start()
     QObject::connect(
         &m_engine, &QQmlApplicationEngine::objectCreationFailed, qApp,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    // By the module's resource path: loading by module and type name needs Qt 6.5.
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
     installMaskedFieldAccessible();
 }
