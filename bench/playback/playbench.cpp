@@ -325,12 +325,12 @@ int main(int argc, char* argv[])
     std::printf("longest event-thread stall, page change with a stream open: median %.1f ms, "
                 "worst %.1f ms (one frame: 16 ms)\n",
         pageStall, worstPageStall);
-    // The goals take the median round: one frame (16 ms) of the event thread at most.
+    // The goals take the worst round: one frame (16 ms) of the event thread at most.
     const auto goal = [](const char* name, double value) {
         std::printf("goal %s: ratio %.2f (goal <= 1.00) %s\n", name, value / 16.0,
             value <= 16.0 ? "met" : "missed");
     };
-    goal("play-tap-stall", playStall);
-    goal("page-change-stall", pageStall);
+    goal("play-tap-stall", worstPlayStall);
+    goal("page-change-stall", worstPageStall);
     return 0;
 }

@@ -6,68 +6,118 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QVideoSink>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-// The engine threads of players already gone, still letting go of their streams. Each new
-// player reaps those that have finished; the rest are waited for when the application
-// ends, so no backend outlives it.
-std::vector<QThread*>& endingThreads()
+// Engine threads live for the whole run. Starting a thread can wait for the process's
+// memory map while another engine tears down its stream, so a player takes a thread whose
+// last engine is gone and a new one is started only when every thread is busy.
+class EngineThreads
 {
-    static std::vector<QThread*> threads;
-    return threads;
-}
+public:
+    static EngineThreads& instance()
+    {
+        static EngineThreads threads;
+        return threads;
+    }
 
-void reapEndingThreads(bool wait)
-{
-    auto& threads = endingThreads();
-    std::erase_if(threads, [wait](QThread* thread) {
-        if (wait)
+    // A thread whose last engine is gone, or a new one when every thread is busy.
+    QThread* take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_idle.empty())
+            return start();
+        auto* thread = m_idle.back();
+        m_idle.pop_back();
+        return thread;
+    }
+
+    [[nodiscard]] bool hasSpare()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_idle.empty();
+    }
+
+    // Called on an engine thread, so that the next player finds a thread ready.
+    void addSpare()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_idle.empty())
+            m_idle.push_back(start());
+    }
+
+    // Called on the thread itself, as its engine goes.
+    void giveBack(QThread* thread)
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(thread);
+    }
+
+private:
+    QThread* start()
+    {
+        // No backend may outlive the application: its end stops every thread.
+        if (m_all.empty())
+            qAddPostRoutine(&EngineThreads::stopAll);
+        auto& thread = m_all.emplace_back(std::make_unique<QThread>());
+        thread->setObjectName(QStringLiteral("player"));
+        thread->start();
+        return thread.get();
+    }
+
+    static void stopAll()
+    {
+        auto& self = instance();
+        std::vector<std::unique_ptr<QThread>> all;
+        {
+            std::lock_guard lock(self.m_mutex);
+            all.swap(self.m_all);
+        }
+        // Engines still queued for deletion go as their threads finish.
+        for (auto& thread : all)
+            thread->quit();
+        for (auto& thread : all)
             thread->wait();
-        if (!thread->isFinished())
-            return false;
-        delete thread;
-        return true;
-    });
-}
+        std::lock_guard lock(self.m_mutex);
+        self.m_idle.clear();
+    }
 
-void waitForEndingThreads()
-{
-    reapEndingThreads(true);
-}
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<QThread>> m_all;
+    std::vector<QThread*> m_idle;
+};
 
 } // namespace
 
 Player::Player(QObject* parent)
     : QObject(parent)
-    , m_thread(new QThread)
     , m_engine(new PlayerEngine)
 {
-    static const bool routineAdded = [] {
-        qAddPostRoutine(waitForEndingThreads);
-        return true;
-    }();
-    Q_UNUSED(routineAdded);
-    reapEndingThreads(false);
-
-    m_thread->setObjectName(QStringLiteral("player"));
-    m_engine->moveToThread(m_thread);
+    auto& threads = EngineThreads::instance();
+    auto* thread = threads.take();
+    m_engine->moveToThread(thread);
+    // Started on the engine's thread, after this player's commands, while the event
+    // thread goes on: starting a thread can wait for a teardown elsewhere in the process.
+    if (!threads.hasSpare())
+        QMetaObject::invokeMethod(
+            m_engine, [] { EngineThreads::instance().addSpare(); }, Qt::QueuedConnection);
+    connect(
+        m_engine, &QObject::destroyed, [thread] { EngineThreads::instance().giveBack(thread); });
     connect(m_engine, &PlayerEngine::mediaStatusChanged, this, &Player::onMediaStatus);
     connect(m_engine, &PlayerEngine::playbackStateChanged, this, &Player::onPlaybackState);
     connect(m_engine, &PlayerEngine::errorOccurred, this, &Player::onError);
     connect(m_engine, &PlayerEngine::videoFrameChanged, this, &Player::onVideoFrame);
-    m_thread->start();
 }
 
 Player::~Player()
 {
     close();
-    // The engine goes on its own thread, after the commands still queued for it; then the
-    // thread ends.
+    // The engine goes on its own thread, after the commands still queued for it; its
+    // thread is free for the next player after that.
     m_engine->deleteLater();
-    m_thread->quit();
-    endingThreads().push_back(m_thread);
 }
 
 template <typename Command> void Player::post(Command command)

@@ -7,7 +7,6 @@
 #include <QVideoFrame>
 
 class PlayerEngine;
-class QThread;
 class QVideoSink;
 
 // A video player for a local file URL or an HTTP address played while it downloads.
@@ -18,8 +17,8 @@ class QVideoSink;
 //   playStopped    - the clip has played to its end;
 //   streamNotFound - the file cannot be found or read.
 // One Player serves one playback; make a new one for the next. Every call returns at
-// once: the media backend runs on a thread of the player's own, which outlives the
-// Player only for as long as the backend takes to let go of its stream.
+// once: the media backend runs on a thread of its own, which goes on after the Player
+// only for as long as the backend takes to let go of its stream.
 class Player : public QObject
 {
     Q_OBJECT
@@ -53,7 +52,6 @@ private:
     // Emits `signal` on a later turn of the event loop, unless another playback began first.
     void emitLater(void (Player::*signal)());
 
-    QThread* m_thread;
     PlayerEngine* m_engine;
     QPointer<QVideoSink> m_sink;
     QMediaPlayer::PlaybackState m_state = QMediaPlayer::StoppedState;
