@@ -11,7 +11,7 @@ Item {
 
     Image {
         anchors.fill: parent
-        source: "qrc:/art/home_background.svg"
+        source: "qrc:/art/home_background.png"
         sourceSize.width: 480
         sourceSize.height: 800
     }

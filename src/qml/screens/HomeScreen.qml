@@ -14,7 +14,7 @@ Item {
     // The first screen's art is drawn off the event thread, beside the rest of start-up.
     Image {
         anchors.fill: parent
-        source: "qrc:/art/home_background.svg"
+        source: "qrc:/art/home_background.png"
         sourceSize.width: 480
         sourceSize.height: 800
         asynchronous: true
