@@ -122,12 +122,26 @@ private slots:
         }
         for (int i = 0; i < tabs; ++i)
             m_w->key(Qt::Key_Tab);
+        auto* focusedBefore = m_w->window->activeFocusItem();
+        QVERIFY(focusedBefore);
         m_w->key(Qt::Key_Return);
         QTRY_VERIFY(m_w->item(message));
         QTRY_VERIFY(m_w->item(ok));
         m_w->key(Qt::Key(close));
         QTRY_VERIFY(!m_w->item(ok));
         QVERIFY(!m_w->item(message));
+        // The keyboard is back on the form (on the button that was pressed, where that had
+        // it), not left on the screen with nothing to take Enter.
+        const auto formItem = [&] {
+            const auto* focused = m_w->window->activeFocusItem();
+            const auto name = focused ? focused->objectName() : QString();
+            return name.startsWith(u"email_") || name.startsWith(u"passwd_")
+                || name.startsWith(u"username_") || name == u"btn_loginLogin"
+                || name == u"btn_signupSignup";
+        };
+        QTRY_VERIFY(formItem());
+        if (focusedBefore->objectName().startsWith(u"btn_"))
+            QCOMPARE(m_w->window->activeFocusItem(), focusedBefore);
         QCOMPARE(m_w->shell.screenName(),
             open == u"btn_homeLogin" ? QStringLiteral("LoginScreen")
                                      : QStringLiteral("SignupScreen"));

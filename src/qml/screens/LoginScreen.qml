@@ -30,7 +30,7 @@ Item {
 
     PTextInput { control: root.screen.email_txt2; label: "Email:"; first: true }
     PTextInput { control: root.screen.passwd_txt2; label: "Password:" }
-    PButton { control: root.screen.btn_loginLogin }
+    PButton { id: formButton; control: root.screen.btn_loginLogin }
     PRichText { control: root.screen.htm_forgotPasswd }
 
     PPopupBackground { control: root.screen.statusBg_login; blocksTaps: true; panel: Qt.rect(10, 160, 460, 250) }
@@ -41,7 +41,7 @@ Item {
     PopupMessage { control: root.screen.msg_LoginError3 }
     PopupMessage { control: root.screen.msg_LoginError4 }
     PopupMessage { control: root.screen.msg_loginUnreachable }
-    PopupButton { control: root.screen.btn_loginOK; appState: root.appState; ok: true }
+    PopupButton { control: root.screen.btn_loginOK; appState: root.appState; ok: true; focusAfter: formButton }
 
     BackButton { control: root.screen.btn_loginBack }
 }

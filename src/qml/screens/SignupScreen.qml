@@ -31,7 +31,7 @@ Item {
     PTextInput { control: root.screen.email_txt; label: "Email:"; first: true }
     PTextInput { control: root.screen.username_txt; label: "Username:" }
     PTextInput { control: root.screen.passwd_txt; label: "Password:" }
-    PButton { control: root.screen.btn_signupSignup }
+    PButton { id: formButton; control: root.screen.btn_signupSignup }
     PRichText { control: root.screen.htm_signupAgree }
 
     PPopupBackground { control: root.screen.statusBg_signup; blocksTaps: true; panel: Qt.rect(10, 160, 460, 250) }
@@ -44,7 +44,7 @@ Item {
     PopupMessage { control: root.screen.msg_signupError3 }
     PopupMessage { control: root.screen.msg_signupError4a }
     PopupMessage { control: root.screen.msg_signupUnreachable }
-    PopupButton { control: root.screen.btn_signupOK; appState: root.appState; ok: true }
+    PopupButton { control: root.screen.btn_signupOK; appState: root.appState; ok: true; focusAfter: formButton }
 
     BackButton { control: root.screen.btn_SignupBack }
 }
