@@ -67,7 +67,7 @@ bool ffmpegReads(const std::filesystem::path& file)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string argv = readFile(entry.path() / "cmdline");
+        const std::string argv = readProcessFile(entry.path() / "cmdline");
         if (argv.starts_with(std::string("ffmpeg") + '\0')
             && argv.find(file.string()) != std::string::npos)
             return true;

@@ -85,11 +85,11 @@ std::map<pid_t, char> ffmpegsOn(const std::filesystem::path& dataDir)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string argv = readFile(entry.path() / "cmdline");
+        const std::string argv = readProcessFile(entry.path() / "cmdline");
         if (!argv.starts_with(std::string("ffmpeg") + '\0')
             || argv.find(dataDir.string()) == std::string::npos)
             continue;
-        const std::string stat = readFile(entry.path() / "stat");
+        const std::string stat = readProcessFile(entry.path() / "stat");
         const auto after = stat.rfind(") ");
         if (after != std::string::npos && stat[after + 2] != 'Z')
             found[std::stoi(name)] = stat[after + 2];

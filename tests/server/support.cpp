@@ -406,6 +406,16 @@ std::string readFile(const fs::path& file)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
+std::string readProcessFile(const fs::path& file)
+{
+    // The C++ library throws from inside the stream when the read fails (ESRCH).
+    try {
+        return readFile(file);
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
+}
+
 long memoryKib(pid_t pid, const std::string& field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -120,4 +120,7 @@ std::vector<std::string> streamsOf(const std::filesystem::path& file);
 
 std::string readFile(const std::filesystem::path& file);
 
+// A file under /proc/PID: empty once the process has gone, as it may while being read.
+std::string readProcessFile(const std::filesystem::path& file);
+
 } // namespace pelumo::test
