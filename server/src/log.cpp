@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -19,19 +20,18 @@ class LogWriter
 {
 public:
     LogWriter()
-        : m_thread([this] { run(); })
-    { }
-    ~LogWriter()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
+        std::thread([this] { run(); }).detach();
     }
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
+
+    // Returns once every line added so far has been written.
+    void flush()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_pending.empty() && !m_writing; });
+    }
 
     void add(const std::string& line)
     {
@@ -54,15 +54,16 @@ private:
         std::string batch;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] { return !m_pending.empty() || m_stopping; });
-            if (m_pending.empty())
-                return;
+            m_changed.wait(lock, [this] { return !m_pending.empty(); });
             batch.swap(m_pending);
+            m_writing = true;
             lock.unlock();
             m_changed.notify_all();
             write(batch);
             batch.clear();
             lock.lock();
+            m_writing = false;
+            m_changed.notify_all();
         }
     }
 
@@ -82,14 +83,20 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_pending;
-    bool m_stopping = false;
-    std::thread m_thread;
+    bool m_writing = false;
 };
 
 LogWriter& writer()
 {
-    static LogWriter instance;
-    return instance;
+    // Never destroyed: a thread of an object that outlives main()'s locals (a static one, or
+    // one still winding down) may log while the program exits. What was logged before the
+    // exit is written out then.
+    static LogWriter* const instance = [] {
+        auto* created = new LogWriter;
+        std::atexit([] { writer().flush(); });
+        return created;
+    }();
+    return *instance;
 }
 
 } // namespace

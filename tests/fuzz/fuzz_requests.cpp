@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -101,10 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks the port; the rest goes out as it is.
     const int port = (data[0] & 1) ? service.mediaPort() : service.servicePort();
     exchange(port, std::string(reinterpret_cast<const char*>(data) + 1, size - 1), false);
-    const auto check = exchange(service.servicePort(),
-        "POST /chk2/?k=1 HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-        "Content-Length: 5\r\nConnection: close\r\n\r\nuid=1",
-        true);
+    // Inputs come faster than the service answers them, and it bounds the connections it
+    // holds: a plain request may be turned away for a moment, but must be answered soon.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string check;
+    while (check.rfind("HTTP/1.1 200", 0) != 0 && std::chrono::steady_clock::now() < deadline) {
+        check = exchange(service.servicePort(),
+            "POST /chk2/?k=1 HTTP/1.1\r\nHost: x\r\nContent-Type: "
+            "application/x-www-form-urlencoded\r\n"
+            "Content-Length: 5\r\nConnection: close\r\n\r\nuid=1",
+            true);
+        if (check.rfind("HTTP/1.1 200", 0) != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (check.rfind("HTTP/1.1 200", 0) != 0) {
         std::fprintf(stderr,
             "the service gave no answer to a plain request (%zu bytes, errno %d)\n", check.size(),
