@@ -22,12 +22,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::size_t bytes = std::stoul(argv[1]);
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t stopSignals = pelumo::blockStopSignals();
 
     const pelumo::Options defaults;
     pelumo::HttpServer server;

@@ -2,6 +2,7 @@
 
 #include "httpserver.h"
 
+#include <csignal>
 #include <cstddef>
 #include <httplib.h>
 #include <string>
@@ -22,5 +23,10 @@ void configureServer(HttpServer& server, int workers, std::size_t maxBody, int& 
 // Binds to `port` (0: any free port) and widens the listen queue. The bound port, or -1.
 [[nodiscard]] int bindServer(
     httplib::Server& server, const std::string& address, int port, const int& listening);
+
+// Blocks SIGTERM and SIGINT in the calling thread, and so in every thread it starts, so that
+// only the caller's sigwait() on the returned set sees them; writes to a closed socket
+// raise no SIGPIPE. Call it before any thread starts.
+[[nodiscard]] sigset_t blockStopSignals();
 
 } // namespace pelumo

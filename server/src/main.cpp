@@ -1,3 +1,4 @@
+#include "httpsettings.h"
 #include "log.h"
 #include "options.h"
 #include "service.h"
@@ -23,13 +24,7 @@ int main(int argc, char** argv)
         pelumo::logLine("libsodium cannot start");
         return 1;
     }
-    // Every thread inherits this mask, so only the sigwait() below sees these signals.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t stopSignals = pelumo::blockStopSignals();
     // Each port keeps up to 1024 connections open while they send their requests; the usual
     // soft limit of 1024 descriptors for the whole process would run out first.
     rlimit files {};

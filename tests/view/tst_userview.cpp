@@ -227,14 +227,10 @@ private slots:
 private:
     void thumbnailCoversTheLastPicture()
     {
-        openMainScreen();
-        if (QTest::currentTestFailed())
+        auto* main = pickerPageWithALocalClip();
+        if (!main)
             return;
-        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
         // The last picture of the clip watched before stays on its surface.
-        main->state()._videoIDNewest = QStringLiteral("file:///clip.mp4");
-        click(QStringLiteral("topmenuView"));
-        QTRY_VERIFY(visible(QStringLiteral("videoPreview")));
         main->controls()->videoPreview->videoSink()->setVideoFrame(
             solidFrame({ 360, 240 }, Qt::magenta));
         serveCloudList(QStringLiteral("r0"));
@@ -263,13 +259,9 @@ private:
 
     void videoIsFitted()
     {
-        openMainScreen();
-        if (QTest::currentTestFailed())
+        auto* main = pickerPageWithALocalClip();
+        if (!main)
             return;
-        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
-        main->state()._videoIDNewest = QStringLiteral("file:///clip.mp4");
-        click(QStringLiteral("topmenuView"));
-        QTRY_VERIFY(visible(QStringLiteral("videoPreview")));
         // A portrait clip: all of its height shows, with bars at the sides.
         main->controls()->videoPreview->videoSink()->setVideoFrame(
             solidFrame({ 120, 240 }, Qt::red));
@@ -534,6 +526,23 @@ private:
         click(QStringLiteral("btn_loginLogin"));
         QTRY_VERIFY(visible(QStringLiteral("btn_loginOK")));
         QTRY_VERIFY(email.isEmpty() || visible(QStringLiteral("msg_loginUnreachable")));
+    }
+
+    // The picker page with a local clip as the newest, its surface on show; null (and the
+    // test failed) when the page did not come up.
+    MainScreen* pickerPageWithALocalClip()
+    {
+        openMainScreen();
+        if (QTest::currentTestFailed())
+            return nullptr;
+        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        main->state()._videoIDNewest = QStringLiteral("file:///clip.mp4");
+        click(QStringLiteral("topmenuView"));
+        if (!QTest::qWaitFor([this] { return visible(QStringLiteral("videoPreview")); }, 5000)) {
+            QTest::qFail("the clip's surface did not show", __FILE__, __LINE__);
+            return nullptr;
+        }
+        return main;
     }
 
     void openMainScreen()
