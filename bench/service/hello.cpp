@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     const std::string prefix = "resultMsg=";
     const std::string body
         = prefix + std::string(bytes > prefix.size() ? bytes - prefix.size() : 0, 'x');
-    server.Post(R"(/.*)", [&body](const httplib::Request&, httplib::Response& res) {
+    server.Post(R"(/.*)", [&body](const pelumo::http::Request&, pelumo::http::Response& res) {
         res.status = 200;
         res.set_header("Cache-Control", "no-store");
         res.set_content(body, "application/x-www-form-urlencoded");

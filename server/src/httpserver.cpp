@@ -1,6 +1,7 @@
 #include "httpserver.h"
 
 #include "log.h"
+#include "routepattern.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
+#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -275,7 +277,91 @@ void answerAndDrain(HttpServer::Connection& connection, int status, const char* 
     connection.startDraining();
 }
 
+http::Request fromLibrary(const httplib::Request& from, const http::RoutePattern& pattern)
+{
+    http::Request to;
+    to.method = from.method;
+    to.path = from.path;
+    to.headers.insert(from.headers.begin(), from.headers.end());
+    to.params.insert(from.params.begin(), from.params.end());
+    to.body = from.body;
+    to.remote_addr = from.remote_addr;
+    to.ranges = from.ranges;
+    pattern.match(to.path, to.matches);
+    return to;
+}
+
+http::ContentReader fromLibrary(const httplib::ContentReader& reader)
+{
+    return [&reader](http::MultipartHeader header, http::ContentReceiver receiver) {
+        return reader(
+            [&header](const httplib::MultipartFormData& part) {
+                return header({ part.name, part.filename, part.content_type });
+            },
+            [&receiver](const char* data, std::size_t size) { return receiver(data, size); });
+    };
+}
+
 } // namespace
+
+void toLibrary(const http::Response& from, httplib::Response& to)
+{
+    to.status = from.status;
+    std::string type;
+    for (const auto& [name, value] : from.headers) {
+        if (::strcasecmp(name.c_str(), "Content-Type") == 0)
+            type = value;
+        else
+            to.set_header(name.c_str(), value);
+    }
+    if (from.content_provider) {
+        to.set_content_provider(from.content_length, type.c_str(),
+            [provider = from.content_provider](
+                std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                http::DataSink ours;
+                ours.write = [&sink](const char* data, std::size_t size) {
+                    return sink.write(data, size);
+                };
+                return provider(offset, length, ours);
+            });
+    } else if (!from.body.empty() || !type.empty()) {
+        to.set_content(from.body, type.c_str());
+    }
+}
+
+void HttpServer::Get(const std::string& pattern, http::Handler handler)
+{
+    httplib::Server::Get(pattern,
+        [regex = http::RoutePattern(pattern), handler = std::move(handler)](
+            const httplib::Request& req, httplib::Response& res) {
+            http::Response ours;
+            handler(fromLibrary(req, regex), ours);
+            toLibrary(ours, res);
+        });
+}
+
+void HttpServer::Post(const std::string& pattern, http::Handler handler)
+{
+    httplib::Server::Post(pattern,
+        [regex = http::RoutePattern(pattern), handler = std::move(handler)](
+            const httplib::Request& req, httplib::Response& res) {
+            http::Response ours;
+            handler(fromLibrary(req, regex), ours);
+            toLibrary(ours, res);
+        });
+}
+
+void HttpServer::Post(const std::string& pattern, http::HandlerWithContentReader handler)
+{
+    httplib::Server::Post(pattern,
+        [regex = http::RoutePattern(pattern), handler = std::move(handler)](
+            const httplib::Request& req, httplib::Response& res,
+            const httplib::ContentReader& reader) {
+            http::Response ours;
+            handler(fromLibrary(req, regex), ours, fromLibrary(reader));
+            toLibrary(ours, res);
+        });
+}
 
 HttpServer::HttpServer()
     : m_epoll(::epoll_create1(EPOLL_CLOEXEC))

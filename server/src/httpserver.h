@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http.h"
 #include "requesthead.h"
 #include "taskqueue.h"
 
@@ -44,6 +45,12 @@ public:
     void setWorkers(std::size_t workers) { m_workerCount = workers; }
     void setLimits(const RequestLimits& limits) { m_limits = limits; }
 
+    // Routes: the whole path must match the pattern, whose groups land in req.matches.
+    void Get(const std::string& pattern, http::Handler handler);
+    void Post(const std::string& pattern, http::Handler handler);
+    // The body is left to the handler, which reads it as a multipart form while it arrives.
+    void Post(const std::string& pattern, http::HandlerWithContentReader handler);
+
     // Accepts and serves until stop(), then closes waiting connections and lets running
     // requests finish. Instead of listen_after_bind(), which alone would hand connections
     // to a gate that is not running.
@@ -70,5 +77,8 @@ private:
     std::unique_ptr<FairTaskQueue> m_workers;
     std::thread m_gate;
 };
+
+// Writes one of our answers into the library's.
+void toLibrary(const http::Response& from, httplib::Response& to);
 
 } // namespace pelumo

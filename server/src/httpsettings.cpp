@@ -11,6 +11,16 @@
 #include <sys/socket.h>
 
 namespace pelumo {
+namespace {
+
+void refuse(httplib::Response& res, int status, std::string_view text)
+{
+    http::Response ours;
+    sendText(ours, status, text);
+    toLibrary(ours, res);
+}
+
+} // namespace
 
 void configureServer(HttpServer& server, int workers, std::size_t maxBody, int& listening)
 {
@@ -22,13 +32,13 @@ void configureServer(HttpServer& server, int workers, std::size_t maxBody, int& 
         const auto codings = req.headers.equal_range("Content-Encoding");
         for (auto it = codings.first; it != codings.second; ++it) {
             if (::strcasecmp(it->second.c_str(), "identity") != 0) {
-                sendText(res, 415, "content encoding not accepted");
+                refuse(res, 415, "content encoding not accepted");
                 return httplib::Server::HandlerResponse::Handled;
             }
         }
         if (req.has_header("Content-Length")
             && req.get_header_value<std::uint64_t>("Content-Length") > maxBody) {
-            sendText(res, 413, "request over the size limit");
+            refuse(res, 413, "request over the size limit");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -54,7 +64,7 @@ void configureServer(HttpServer& server, int workers, std::size_t maxBody, int& 
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty())
-            sendText(res, res.status, res.status == 404 ? "not found" : "request refused");
+            refuse(res, res.status, res.status == 404 ? "not found" : "request refused");
     });
     server.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
@@ -65,7 +75,7 @@ void configureServer(HttpServer& server, int workers, std::size_t maxBody, int& 
                 what = e.what();
             } catch (...) { }
             logLine("internal error on " + req.path + ": " + what);
-            sendText(res, 500, "internal error");
+            refuse(res, 500, "internal error");
         });
 }
 

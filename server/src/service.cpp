@@ -93,8 +93,8 @@ void Service::routes()
     m_website = std::make_unique<Website>(m_clips, m_links);
     m_adverts = std::make_unique<Adverts>(m_links.site);
 
-    using Req = httplib::Request;
-    using Res = httplib::Response;
+    using Req = http::Request;
+    using Res = http::Response;
     auto& accounts = *m_accountApi;
     auto& library = *m_libraryApi;
     auto& media = *m_mediaApi;
@@ -119,7 +119,7 @@ void Service::routes()
 
     auto& uploads = *m_uploadApi;
     m_media.Post("/videobank/videogreetings/uservideos/uploader.php",
-        [&](const Req& q, Res& s, const httplib::ContentReader& reader) {
+        [&](const Req& q, Res& s, const http::ContentReader& reader) {
             uploads.upload(q, s, reader);
         });
     m_media.Get(R"(/videobank/videogreetings/thumbs/([0-9]{1,10})\.jpg)",

@@ -17,7 +17,6 @@
 #include "uploadapi.h"
 #include "website.h"
 
-#include <httplib.h>
 #include <memory>
 #include <optional>
 #include <thread>

@@ -39,7 +39,7 @@ public:
         , m_check(std::move(check))
     { }
 
-    bool begin(const httplib::MultipartFormData& part)
+    bool begin(const http::MultipartFormData& part)
     {
         if (part.name == "uploadfile") {
             if (m_sawFile)
@@ -101,7 +101,7 @@ private:
     std::optional<Refusal> m_refusal;
 };
 
-void refuse(httplib::Response& res, const Refusal& refusal)
+void refuse(http::Response& res, const Refusal& refusal)
 {
     // The rest of a refused body may still be on its way; do not read it as a next request.
     res.set_header("Connection", "close");
@@ -120,7 +120,7 @@ UploadApi::UploadApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files
 { }
 
 void UploadApi::upload(
-    const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader)
+    const http::Request& req, http::Response& res, const http::ContentReader& reader)
 {
     if (!req.is_multipart_form_data()) {
         refuse(res, { 400, "not a multipart form" });
@@ -139,7 +139,7 @@ void UploadApi::upload(
         return std::nullopt;
     });
     const bool read
-        = reader([&parts](const httplib::MultipartFormData& part) { return parts.begin(part); },
+        = reader([&parts](const http::MultipartFormData& part) { return parts.begin(part); },
             [&parts](const char* data, std::size_t size) { return parts.data(data, size); });
     if (parts.refusal()) {
         refuse(res, *parts.refusal());

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "http.h"
+
 #include <chrono>
 #include <cstdint>
-#include <httplib.h>
 
 namespace pelumo {
 
@@ -21,8 +22,7 @@ public:
     UploadApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files, Transcoder& transcoder,
         std::uint64_t maxUpload);
 
-    void upload(
-        const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+    void upload(const http::Request& req, http::Response& res, const http::ContentReader& reader);
 
 private:
     AccountStore& m_accounts;

@@ -70,7 +70,7 @@ Website::Website(ClipStore& clips, const Links& links)
 { }
 
 void Website::sendPage(
-    httplib::Response& res, int status, const std::string& title, const std::string& body) const
+    http::Response& res, int status, const std::string& title, const std::string& body) const
 {
     res.status = status;
     res.set_header("Content-Security-Policy",
@@ -90,7 +90,7 @@ void Website::sendPage(
         "text/html; charset=utf-8");
 }
 
-void Website::page(const httplib::Request& req, httplib::Response& res)
+void Website::page(const http::Request& req, http::Response& res)
 {
     if (!req.has_param("p")) {
         std::string body = "<h1>Pelumo</h1><p>Short video messages: record, send a link, "
@@ -117,14 +117,14 @@ void Website::page(const httplib::Request& req, httplib::Response& res)
         sendPage(res, 404, "Not found", "<h1>Not found</h1>");
 }
 
-void Website::playerScript(httplib::Response& res) const
+void Website::playerScript(http::Response& res) const
 {
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_content(playerJs, "text/javascript; charset=utf-8");
 }
 
-void Website::viewer(const httplib::Request& req, httplib::Response& res)
+void Website::viewer(const http::Request& req, http::Response& res)
 {
     const auto vid = singleParam(req, "v");
     const auto view = vid && isVideoId(*vid) ? m_clips.countView(*vid) : std::nullopt;

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "http.h"
 #include "links.h"
-
-#include <httplib.h>
 
 namespace pelumo {
 
@@ -16,15 +15,15 @@ class Website
 public:
     Website(ClipStore& clips, const Links& links);
 
-    void page(const httplib::Request& req, httplib::Response& res);
-    void viewer(const httplib::Request& req, httplib::Response& res);
+    void page(const http::Request& req, http::Response& res);
+    void viewer(const http::Request& req, http::Response& res);
     // The viewer page's own script: starts the video muted and reports the player's
     // state as data-player on the root element ("playing", "ended" or "error").
-    void playerScript(httplib::Response& res) const;
+    void playerScript(http::Response& res) const;
 
 private:
-    void sendPage(httplib::Response& res, int status, const std::string& title,
-        const std::string& body) const;
+    void sendPage(
+        http::Response& res, int status, const std::string& title, const std::string& body) const;
 
     ClipStore& m_clips;
     Links m_links;
