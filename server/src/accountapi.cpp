@@ -88,7 +88,7 @@ void AccountApi::login(const http::Request& req, http::Response& res)
     // The look-up runs with the hash, so a refusal as busy costs as little as it can.
     std::optional<Account> account;
     bool matches = false;
-    if (!m_hashing.run([&] {
+    if (!m_hashing.run(req.remote_addr, [&] {
             account = m_accounts.byEmail(*email);
             matches = verify(account ? &account->passwordHash : nullptr, *password);
         })) {
@@ -126,7 +126,7 @@ void AccountApi::signup(const http::Request& req, http::Response& res)
         return;
     }
     std::string hash;
-    if (!m_hashing.run([&] { hash = hashPassword(*password); })) {
+    if (!m_hashing.run(req.remote_addr, [&] { hash = hashPassword(*password); })) {
         sendBusy(res);
         return;
     }
