@@ -1,5 +1,6 @@
 #include "httpserver.h"
 
+#include "forwarding.h"
 #include "log.h"
 #include "routepattern.h"
 
@@ -277,7 +278,8 @@ void answerAndDrain(HttpServer::Connection& connection, int status, const char* 
     connection.startDraining();
 }
 
-http::Request fromLibrary(const httplib::Request& from, const http::RoutePattern& pattern)
+http::Request fromLibrary(
+    const httplib::Request& from, const http::RoutePattern& pattern, std::string client)
 {
     http::Request to;
     to.method = from.method;
@@ -285,7 +287,7 @@ http::Request fromLibrary(const httplib::Request& from, const http::RoutePattern
     to.headers.insert(from.headers.begin(), from.headers.end());
     to.params.insert(from.params.begin(), from.params.end());
     to.body = from.body;
-    to.remote_addr = from.remote_addr;
+    to.remote_addr = std::move(client);
     to.ranges = from.ranges;
     pattern.match(to.path, to.matches);
     return to;
@@ -329,13 +331,25 @@ void toLibrary(const http::Response& from, httplib::Response& to)
     }
 }
 
+std::string HttpServer::clientOf(const httplib::Request& req) const
+{
+    if (m_trustedProxies.empty())
+        return req.remote_addr;
+    // Several fields of one name read as one list, in their order.
+    std::string forwardedFor;
+    const auto fields = req.headers.equal_range("X-Forwarded-For");
+    for (auto it = fields.first; it != fields.second; ++it)
+        forwardedFor += (forwardedFor.empty() ? "" : ",") + it->second;
+    return clientAddress(req.remote_addr, forwardedFor, m_trustedProxies);
+}
+
 void HttpServer::Get(const std::string& pattern, http::Handler handler)
 {
     httplib::Server::Get(pattern,
-        [regex = http::RoutePattern(pattern), handler = std::move(handler)](
+        [this, regex = http::RoutePattern(pattern), handler = std::move(handler)](
             const httplib::Request& req, httplib::Response& res) {
             http::Response ours;
-            handler(fromLibrary(req, regex), ours);
+            handler(fromLibrary(req, regex, clientOf(req)), ours);
             toLibrary(ours, res);
         });
 }
@@ -343,10 +357,10 @@ void HttpServer::Get(const std::string& pattern, http::Handler handler)
 void HttpServer::Post(const std::string& pattern, http::Handler handler)
 {
     httplib::Server::Post(pattern,
-        [regex = http::RoutePattern(pattern), handler = std::move(handler)](
+        [this, regex = http::RoutePattern(pattern), handler = std::move(handler)](
             const httplib::Request& req, httplib::Response& res) {
             http::Response ours;
-            handler(fromLibrary(req, regex), ours);
+            handler(fromLibrary(req, regex, clientOf(req)), ours);
             toLibrary(ours, res);
         });
 }
@@ -354,11 +368,11 @@ void HttpServer::Post(const std::string& pattern, http::Handler handler)
 void HttpServer::Post(const std::string& pattern, http::HandlerWithContentReader handler)
 {
     httplib::Server::Post(pattern,
-        [regex = http::RoutePattern(pattern), handler = std::move(handler)](
+        [this, regex = http::RoutePattern(pattern), handler = std::move(handler)](
             const httplib::Request& req, httplib::Response& res,
             const httplib::ContentReader& reader) {
             http::Response ours;
-            handler(fromLibrary(req, regex), ours, fromLibrary(reader));
+            handler(fromLibrary(req, regex, clientOf(req)), ours, fromLibrary(reader));
             toLibrary(ours, res);
         });
 }

@@ -44,6 +44,13 @@ public:
 
     void setWorkers(std::size_t workers) { m_workerCount = workers; }
     void setLimits(const RequestLimits& limits) { m_limits = limits; }
+    // Peers whose X-Forwarded-For names the client (see clientAddress()).
+    void setTrustedProxies(std::vector<std::string> proxies)
+    {
+        m_trustedProxies = std::move(proxies);
+    }
+    // The client a request comes from: its peer, or the client a trusted proxy names.
+    [[nodiscard]] std::string clientOf(const httplib::Request& req) const;
 
     // Routes: the whole path must match the pattern, whose groups land in req.matches.
     void Get(const std::string& pattern, http::Handler handler);
@@ -67,6 +74,7 @@ private:
     void giveBack(std::shared_ptr<Connection> connection);
 
     RequestLimits m_limits;
+    std::vector<std::string> m_trustedProxies;
     std::size_t m_workerCount = 1;
     const int m_epoll;
     const int m_wake;

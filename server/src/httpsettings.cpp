@@ -57,10 +57,10 @@ void configureServer(HttpServer& server, int workers, std::size_t maxBody, int& 
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     server.set_default_headers({ { "X-Content-Type-Options", "nosniff" } });
-    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    server.set_logger([&server](const httplib::Request& req, const httplib::Response& res) {
         // Path only: queries carry nothing worth keeping, and bodies may hold passwords.
-        logLine(
-            req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status));
+        logLine(server.clientOf(req) + " " + req.method + " " + req.path + " "
+            + std::to_string(res.status));
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty())

@@ -55,6 +55,8 @@ Service::Service(const Options& options)
     limits.requestTimeout = std::chrono::seconds(options.requestTimeout);
     m_service.setLimits(limits);
     m_media.setLimits(limits);
+    m_service.setTrustedProxies(options.trustedProxies);
+    m_media.setTrustedProxies(options.trustedProxies);
 }
 
 Service::~Service()

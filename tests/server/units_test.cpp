@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "forms.h"
+#include "forwarding.h"
 #include "loginthrottle.h"
 #include "pacifictime.h"
 #include "probe.h"
@@ -63,6 +64,33 @@ TEST(AddressTest, MatchesTheAppsRule)
         ++rows;
     }
     EXPECT_GT(rows, 0);
+}
+
+TEST(Forwarding, OnlyTrustedProxiesNameTheClient)
+{
+    struct Row
+    {
+        const char* name;
+        const char* peer;
+        const char* forwardedFor;
+        const char* client;
+    };
+    const std::vector<std::string> proxies { "127.0.0.1", "10.0.0.7", "::1" };
+    const Row rows[] = {
+        { "no proxy: the header is the client's own text", "192.0.2.1", "203.0.113.5",
+            "192.0.2.1" },
+        { "one trusted proxy", "127.0.0.1", "203.0.113.5", "203.0.113.5" },
+        { "the client's own entry left of the proxy's is ignored", "127.0.0.1",
+            "198.51.100.9, 203.0.113.5", "203.0.113.5" },
+        { "two trusted proxies in a row", "127.0.0.1", "203.0.113.5,10.0.0.7", "203.0.113.5" },
+        { "only trusted proxies: the leftmost", "127.0.0.1", "10.0.0.7", "10.0.0.7" },
+        { "a proxy without the header is the client", "127.0.0.1", "", "127.0.0.1" },
+        { "not an address: the proxy stays the client", "127.0.0.1", "unknown", "127.0.0.1" },
+        { "a port is not an address", "127.0.0.1", "203.0.113.5:443", "127.0.0.1" },
+        { "IPv6 in one spelling", "::1", "2001:DB8:0:0::1", "2001:db8::1" },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(clientAddress(row.peer, row.forwardedFor, proxies), row.client) << row.name;
 }
 
 TEST(Ids, OnlyCanonicalPositive31BitDecimals)
