@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <sys/types.h>
@@ -85,12 +86,22 @@ struct MultipartFormData
 
 using MultipartHeader = std::function<bool(const MultipartFormData& part)>;
 using ContentReceiver = std::function<bool(const char* data, std::size_t size)>;
-// Reads a multipart body as it arrives: the first function at each part's start, the second
-// with its bytes. False when a function refused or the body is malformed.
-using ContentReader = std::function<bool(MultipartHeader header, ContentReceiver receiver)>;
+
+// Takes a request body as it arrives, for a route that streams it (an upload): no thread
+// waits for the next piece.
+class BodyReceiver
+{
+public:
+    virtual ~BodyReceiver() = default;
+    // A piece of the body; false when no more is wanted.
+    virtual bool receive(const char* data, std::size_t size) = 0;
+    // After the whole body (complete) or after it stopped early; fills the answer.
+    virtual void finish(bool complete, Response& res) = 0;
+};
 
 using Handler = std::function<void(const Request& req, Response& res)>;
-using HandlerWithContentReader
-    = std::function<void(const Request& req, Response& res, const ContentReader& reader)>;
+// For a route that streams its body: the receiver of it, or nothing with the answer in res.
+using StreamingHandler
+    = std::function<std::unique_ptr<BodyReceiver>(const Request& req, Response& res)>;
 
 } // namespace pelumo::http

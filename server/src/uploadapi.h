@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace pelumo {
 
@@ -22,9 +24,13 @@ public:
     UploadApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files, Transcoder& transcoder,
         std::uint64_t maxUpload);
 
-    void upload(const http::Request& req, http::Response& res, const http::ContentReader& reader);
+    // The receiver of an upload's body, or nothing with the refusal in res.
+    std::unique_ptr<http::BodyReceiver> upload(const http::Request& req, http::Response& res);
 
 private:
+    struct Receiver;
+    void finish(Receiver& upload, bool complete, http::Response& res);
+
     AccountStore& m_accounts;
     ClipStore& m_clips;
     MediaFiles& m_files;

@@ -1,7 +1,6 @@
 // Hostile clients against the real program: connections that trickle bytes, and requests whose
 // head or body would grow in memory or be read to the end before their refusal.
 
-#include "requesthead.h"
 #include "support.h"
 
 #include <arpa/inet.h>
@@ -118,51 +117,6 @@ std::string gzipOfZeros(std::size_t size)
 }
 
 } // namespace
-
-TEST(RequestHeadScan, FindsTheEndAndTheCaps)
-{
-    const HeadLimits limits;
-    const std::string start = "POST /login/ HTTP/1.1\r\n";
-    const auto fields = [](int count) {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += "X-" + std::to_string(i) + ": v\r\n";
-        return text;
-    };
-    // A head of exactly the byte cap: the request line and one long field.
-    const std::string exact
-        = start + "X: " + std::string(limits.bytes - start.size() - 3 - 4, 'v') + "\r\n\r\n";
-    ASSERT_EQ(exact.size(), limits.bytes);
-    struct Row
-    {
-        const char* name;
-        std::string bytes;
-        RequestHead::State state;
-    };
-    const std::vector<Row> rows {
-        { "no blank line yet", start + "Host: a\r\n", RequestHead::State::Partial },
-        { "cut inside the blank line", start + "Host: a\r\n\r", RequestHead::State::Partial },
-        { "whole head", start + "Host: a\r\n\r\nbody", RequestHead::State::Complete },
-        { "the field cap", start + fields(100) + "\r\n", RequestHead::State::Complete },
-        { "one field over the cap", start + fields(101) + "\r\n", RequestHead::State::TooLarge },
-        { "the byte cap", exact, RequestHead::State::Complete },
-        { "one byte over the cap", "v" + exact, RequestHead::State::TooLarge },
-        { "no end within the cap", start + "X: " + std::string(limits.bytes, 'v'),
-            RequestHead::State::TooLarge },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(scanHead(row.bytes, limits).state, row.state);
-    }
-
-    const std::string noted = "content-length: 12\r\nExpect: 100-continue\r\n\r\n";
-    const auto head = scanHead(start + noted + "rest", limits);
-    EXPECT_EQ(head.headBytes, start.size() + noted.size());
-    EXPECT_EQ(head.contentLength, 12u);
-    EXPECT_TRUE(head.expectContinue);
-    EXPECT_FALSE(head.chunked);
-    EXPECT_TRUE(scanHead(start + "Transfer-Encoding: chunked\r\n\r\n", limits).chunked);
-}
 
 TEST(Hostile, TricklingClientsHoldNoWorkerAndMeetTheirDeadline)
 {
@@ -338,5 +292,8 @@ TEST(Hostile, AnUploadPassesThroughWithoutStayingInMemory)
     std::filesystem::remove(parts.file);
     // Read to its end (it is not a video), on its way to disk only.
     EXPECT_EQ(answer.status, 415) << answer.body;
-    EXPECT_LT(memoryKib(service.pid(), "VmHWM:") - before, 16 * 1024);
+    // Well under the 64 MiB a body held whole would take. Under the address sanitizer the
+    // pieces handed between threads leave about a quarter of the body's size in its
+    // allocator's caches; without it the peak grows by under 2 MiB for 192 MiB.
+    EXPECT_LT(memoryKib(service.pid(), "VmHWM:") - before, 24 * 1024);
 }
