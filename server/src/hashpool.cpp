@@ -1,8 +1,9 @@
 #include "hashpool.h"
 
+#include "fairturn.h"
+
 #include <algorithm>
 #include <future>
-#include <tuple>
 
 namespace pelumo {
 
@@ -71,17 +72,7 @@ bool HashPool::takePlaceFromBusiest(const std::string& client)
 
 HashPool::Clients::iterator HashPool::next()
 {
-    auto best = m_clients.end();
-    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
-        const Client& client = it->second;
-        if (client.waiting.empty())
-            continue;
-        if (best == m_clients.end()
-            || std::tie(client.running, client.lastStarted)
-                < std::tie(best->second.running, best->second.lastStarted))
-            best = it;
-    }
-    return best;
+    return nextInTurn(m_clients, [](const Client& client) { return !client.waiting.empty(); });
 }
 
 void HashPool::forgetIfIdle(Clients::iterator client)

@@ -120,6 +120,13 @@ bool parseRanges(std::string_view header, http::Ranges& ranges)
     return !ranges.empty();
 }
 
+// Whether a read ended because the client left (or the connection was closed here).
+bool gone(beast::error_code error)
+{
+    return error == bhttp::error::end_of_stream || error == asio::error::eof
+        || error == asio::error::connection_reset || error == asio::error::operation_aborted;
+}
+
 void closeOnExec(int fd)
 {
     ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
@@ -265,9 +272,7 @@ private:
                 refuse(408);
             else if (error == bhttp::error::header_limit)
                 refuse(431);
-            else if (error == bhttp::error::end_of_stream || error == asio::error::eof
-                || error == asio::error::connection_reset
-                || error == asio::error::operation_aborted)
+            else if (gone(error))
                 close();
             else
                 refuse(400);
@@ -408,9 +413,7 @@ private:
             }
             if (m_timedOut)
                 refuse(408);
-            else if (error == bhttp::error::end_of_stream || error == asio::error::eof
-                || error == asio::error::connection_reset
-                || error == asio::error::operation_aborted)
+            else if (gone(error))
                 close();
             else
                 refuse(400);
