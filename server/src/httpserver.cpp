@@ -28,6 +28,8 @@ namespace {
 
 // Of a body or an answer, read or produced at a time.
 constexpr std::size_t chunkBytes = 64 * 1024;
+// Of an upload from a client that sends faster than its pieces are taken.
+constexpr std::size_t streamedChunkBytes = 1024 * 1024;
 // After a refusal the client may still be sending; reading and dropping that for a moment,
 // rather than closing on it, keeps its kernel from discarding the answer.
 constexpr auto drainTime = std::chrono::seconds(2);
@@ -226,7 +228,12 @@ private:
         m_res = {};
         m_route = nullptr;
         m_received = 0;
+        m_filled = 0;
         m_close = false;
+        if (m_chunk.size() > chunkBytes) {
+            m_chunk.resize(chunkBytes);
+            m_chunk.shrink_to_fit();
+        }
         if (m_buffer.size() > 0) {
             m_firstByte = Clock::now();
             readHead();
@@ -392,8 +399,8 @@ private:
         m_phase = Phase::Body;
         arm(bodyDeadline());
         auto& body = m_parser->get().body();
-        body.data = m_chunk.data();
-        body.size = m_chunk.size();
+        body.data = m_chunk.data() + m_filled;
+        body.size = m_chunk.size() - m_filled;
         bhttp::async_read_some(m_socket, m_buffer, *m_parser,
             [self = self()](beast::error_code error, std::size_t) { self->onBody(error); });
     }
@@ -403,7 +410,7 @@ private:
         disarm();
         if (error == bhttp::error::need_buffer)
             error = {};
-        const std::size_t got = m_chunk.size() - m_parser->get().body().size;
+        const std::size_t got = m_chunk.size() - m_filled - m_parser->get().body().size;
         m_received += got;
         if (error) {
             m_close = true;
@@ -424,10 +431,27 @@ private:
             readBody();
             return;
         }
+        // What is already here joins this piece: a fast client's body goes to the workers in
+        // pieces of up to a MiB, a slow one's as it comes.
+        m_filled += got;
+        beast::error_code ignored;
+        if (!m_parser->is_done() && m_filled < m_chunk.size()
+            && (m_buffer.size() > 0 || m_socket.available(ignored) > 0)) {
+            readBody();
+            return;
+        }
+        // A client that fills its piece gets a larger one, once.
+        const bool full = m_filled == m_chunk.size();
         // The next read waits for this piece to be taken, so the chunk stays as it is.
         auto more = std::make_shared<bool>(true);
-        work([this, got, more] { *more = got == 0 || m_receiver->receive(m_chunk.data(), got); },
-            [this, more] {
+        work(
+            [this, more, size = m_filled] {
+                *more = size == 0 || m_receiver->receive(m_chunk.data(), size);
+            },
+            [this, more, full] {
+                m_filled = 0;
+                if (full && m_chunk.size() < streamedChunkBytes)
+                    m_chunk.resize(streamedChunkBytes);
                 if (!*more) {
                     m_close = true;
                     bodyDone(false);
@@ -757,6 +781,7 @@ private:
     asio::steady_timer m_timer;
     const std::string m_peer;
     std::vector<char> m_chunk;
+    std::size_t m_filled = 0; // of m_chunk, by a streamed body's piece not yet handed on
     beast::flat_buffer m_buffer;
     std::optional<bhttp::request_parser<bhttp::buffer_body>> m_parser;
     Phase m_phase = Phase::Idle;

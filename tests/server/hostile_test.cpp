@@ -292,8 +292,5 @@ TEST(Hostile, AnUploadPassesThroughWithoutStayingInMemory)
     std::filesystem::remove(parts.file);
     // Read to its end (it is not a video), on its way to disk only.
     EXPECT_EQ(answer.status, 415) << answer.body;
-    // Well under the 64 MiB a body held whole would take. Under the address sanitizer the
-    // pieces handed between threads leave about a quarter of the body's size in its
-    // allocator's caches; without it the peak grows by under 2 MiB for 192 MiB.
-    EXPECT_LT(memoryKib(service.pid(), "VmHWM:") - before, 24 * 1024);
+    EXPECT_LT(memoryKib(service.pid(), "VmHWM:") - before, 16 * 1024);
 }
