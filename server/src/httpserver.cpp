@@ -170,7 +170,6 @@ public:
         , m_socket(std::move(socket))
         , m_timer(m_socket.get_executor())
         , m_peer(std::move(peer))
-        , m_chunk(chunkBytes)
     { }
     ~Session() { m_engine.remove(*this); }
     Session(const Session&) = delete;
@@ -397,6 +396,9 @@ private:
             return;
         }
         m_phase = Phase::Body;
+        // Only connections that send a body hold a buffer for it.
+        if (m_chunk.empty())
+            m_chunk.resize(chunkBytes);
         arm(bodyDeadline());
         auto& body = m_parser->get().body();
         body.data = m_chunk.data() + m_filled;
@@ -750,6 +752,7 @@ private:
         beast::error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
         m_drainUntil = Clock::now() + drainTime;
+        m_chunk.resize(chunkBytes);
         drainSome();
     }
 
