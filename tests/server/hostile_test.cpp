@@ -20,18 +20,23 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A plain TCP connection to 127.0.0.1, for requests no HTTP client would send.
+// A plain TCP connection to 127.0.0.1, for requests no HTTP client would send; from
+// `source`, another loopback address, to play another client.
 class RawConnection
 {
 public:
-    explicit RawConnection(int port)
+    explicit RawConnection(int port, const char* source = "127.0.0.1")
         : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
+            || ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("cannot connect to port " + std::to_string(port));
     }
     ~RawConnection() { ::close(m_fd); }
@@ -185,6 +190,25 @@ TEST(Hostile, TricklingClientsHoldNoWorkerAndMeetTheirDeadline)
     }
     EXPECT_EQ(open, 0);
     EXPECT_EQ(refused, 400);
+}
+
+TEST(Hostile, IdleConnectionsFromOneAddressLeaveAPlaceForAnother)
+{
+    ServiceProcess service;
+    // More than the port's 1,024 places, all from one address, none sending a byte.
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 1100; ++i)
+        idle.push_back(std::make_unique<RawConnection>(service.servicePort(), "127.0.0.3"));
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) {
+        const auto started = Clock::now();
+        const Answer check
+            = postForm(service.serviceUrl(), "/chk2/", { { "uid", "12345" } }, "127.0.0.2");
+        if (check["resultMsg"] == "ACCT_INVALID"
+            && Clock::now() - started <= std::chrono::seconds(2))
+            ++answered;
+    }
+    EXPECT_EQ(answered, 20);
 }
 
 TEST(Hostile, HeadsAndBodiesThatWouldGrowAreRefusedFromTheHead)
