@@ -397,8 +397,11 @@ private:
         }
         m_phase = Phase::Body;
         // Only connections that send a body hold a buffer for it.
-        if (m_chunk.empty())
+        if (m_chunk.empty()) {
             m_chunk.resize(chunkBytes);
+            // The parser reads the socket through m_buffer, at most its free room at a time.
+            m_buffer.reserve(chunkBytes);
+        }
         arm(bodyDeadline());
         auto& body = m_parser->get().body();
         body.data = m_chunk.data() + m_filled;
