@@ -2,6 +2,7 @@
 
 #include "app/maskedfieldaccessible.h"
 #include "platform/folders.h"
+#include "platform/heaps.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -14,7 +15,10 @@ DesktopApp::DesktopApp(Folders& folders, AppEvents& appEvents, const Addresses& 
     , m_shareSheet(m_browser)
     , m_shell({ m_store, m_service, appEvents, m_browser, m_cameras, m_cameraApp, folders,
           m_shareSheet, m_fileChooser })
-{ }
+{
+    // Before the player and the upload start their threads.
+    shareHeapsAcrossThreads();
+}
 
 void DesktopApp::start()
 {

@@ -1,5 +1,7 @@
 #include "platform/playerengine.h"
 
+#include "platform/httpsource.h"
+
 #include <QAudioOutput>
 #include <QVideoSink>
 
@@ -18,6 +20,7 @@ void PlayerEngine::ensurePlayer()
 {
     if (m_player)
         return;
+    preferCurlHttpSource();
     m_audio = std::make_unique<QAudioOutput>();
     m_sink = std::make_unique<QVideoSink>();
     m_player = std::make_unique<QMediaPlayer>();
