@@ -4,6 +4,7 @@
 #include "platform/playerengine.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QVideoSink>
 #include <memory>
@@ -76,11 +77,18 @@ private:
             std::lock_guard lock(self.m_mutex);
             all.swap(self.m_all);
         }
-        // Engines still queued for deletion go as their threads finish.
+        // Engines still queued for deletion go as their threads finish. A backend stuck in
+        // a teardown must not keep the app from ending: after the deadline its thread is
+        // left to the end of the process rather than destroyed while it runs.
         for (auto& thread : all)
             thread->quit();
-        for (auto& thread : all)
-            thread->wait();
+        const QDeadlineTimer deadline(5000);
+        for (auto& thread : all) {
+            if (!thread->wait(deadline)) {
+                qCWarning(lcPlayer) << "a media backend did not stop in time; leaving it";
+                (void)thread.release();
+            }
+        }
         std::lock_guard lock(self.m_mutex);
         self.m_idle.clear();
     }

@@ -54,7 +54,10 @@ void PlayerEngine::close()
 {
     if (!m_player)
         return;
+    // The surface stays linked: swapping it out of a stopped pipeline relinks its video
+    // branch while buffers are still on their way, and now and then left a sink waiting on
+    // the clock that the teardown below then waited for, for good. Pictures that still
+    // arrive are dropped by the Player.
     m_player->stop();
-    m_player->setVideoSink(nullptr);
     m_player->setSource(QUrl());
 }
