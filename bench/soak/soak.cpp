@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -295,12 +296,20 @@ int main(int argc, char** argv)
                     after.push_back(s);
             }
         }
+        if (after.empty())
+            fail("no samples after the warm-up: give more loops than the warm-up");
         const double growth = growthPer100(after);
         std::printf("soak: %d loops without a crash\n", loops);
         std::printf(
             "soak: resident memory growth after loop %d: %.2f MiB per 100 loops\n", warmup, growth);
         std::printf("goal soak-growth: ratio %.2f (goal <= 2 MiB per 100 loops) %s\n", growth,
             growth <= 2.0 ? "met" : "missed");
+        // A stream whose teardown never ends keeps its pipeline's threads (a score of them).
+        int moreThreads = 0;
+        for (const auto& s : after)
+            moreThreads = std::max(moreThreads, s.threads - after.front().threads);
+        std::printf("goal soak-threads: ratio %d (goal <= 8 more threads than at loop %d) %s\n",
+            moreThreads, warmup, moreThreads <= 8 ? "met" : "missed");
     }
     if (reader.state() == QProcess::Running) {
         reader.closeWriteChannel();
