@@ -54,10 +54,10 @@ void PlayerEngine::close()
 {
     if (!m_player)
         return;
-    // The surface stays linked: swapping it out of a stopped pipeline relinks its video
-    // branch while buffers are still on their way, and now and then left a sink waiting on
-    // the clock that the teardown below then waited for, for good. Pictures that still
+    // Straight from playing to nothing. A stop first pauses the pipeline and seeks it back
+    // to the start, which fetches the clip again from its first byte and relinks nothing
+    // but buffers; tearing that down while it refills now and then left the teardown
+    // waiting for good. The surface stays linked for the same reason; pictures that still
     // arrive are dropped by the Player.
-    m_player->stop();
     m_player->setSource(QUrl());
 }
