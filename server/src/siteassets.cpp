@@ -6,10 +6,11 @@
 namespace pelumo {
 namespace {
 
-// Muted, so a browser that blocks sound without a gesture still starts it. The first
-// "playing" is reported once (the service counts a viewer once a day by the id the browser
-// keeps here); the last event seen is kept on the root element, where a test or a style can
-// read it.
+// The page starts the clip itself (muted autoplay, which browsers allow without a gesture);
+// this script only watches. The first "playing" is reported once (the service counts a
+// viewer once a day by the id the browser keeps here), and the last event seen is kept on
+// the root element, where a test or a style can read it. Both wait until the first frame is
+// on screen, so they never delay it.
 constexpr auto playerJs = R"js("use strict";
 (function () {
   var video = document.getElementById("player");
@@ -35,7 +36,9 @@ constexpr auto playerJs = R"js("use strict";
     }
   }
   var reported = false;
-  function reportView() {
+  function settle() {
+    root.dataset.videoSize = video.videoWidth + "x" + video.videoHeight;
+    if (!video.paused) report("playing");
     if (reported) return;
     reported = true;
     var body = new URLSearchParams({ v: video.dataset.vid, viewer: viewerId() });
@@ -44,12 +47,11 @@ constexpr auto playerJs = R"js("use strict";
       .catch(function () { root.dataset.view = "failed"; });
   }
   function playing() {
-    root.dataset.videoSize = video.videoWidth + "x" + video.videoHeight;
-    report("playing");
-    reportView();
+    if (video.requestVideoFrameCallback)
+      video.requestVideoFrameCallback(function () { setTimeout(settle, 0); });
+    // Where frames are never shown (a page in the background), a little later all the same.
+    setTimeout(settle, 500);
   }
-  video.muted = true;
-  report("loading");
   video.addEventListener("playing", playing);
   video.addEventListener("ended", function () { report("ended"); });
   video.addEventListener("error", function () { report("error"); });
@@ -57,10 +59,8 @@ constexpr auto playerJs = R"js("use strict";
   var sources = video.getElementsByTagName("source");
   if (sources.length)
     sources[sources.length - 1].addEventListener("error", function () { report("error"); });
-  // It starts by itself and may already play by the time this runs.
+  // It may already play by the time this runs.
   if (!video.paused && video.readyState > 2) playing();
-  var started = video.play();
-  if (started && started.catch) started.catch(function () { report("error"); });
 })();
 )js";
 

@@ -141,9 +141,7 @@ void Website::viewer(const httplib::Request& req, httplib::Response& res)
     std::string head = "<link rel=\"canonical\" href=\"" + htmlEscape(url) + "\">"
         + "<link rel=\"alternate\" type=\"application/json+oembed\" href=\""
         + htmlEscape(m_links.site + "/oembed?format=json&url=" + percentEncode(url)) + "\" title=\""
-        + htmlEscape(title) + "\">"
-        + "<link rel=\"preload\" as=\"image\" fetchpriority=\"high\" href=\""
-        + htmlEscape(preview.url) + "\">" + meta("property", "og:site_name", "Pelumo")
+        + htmlEscape(title) + "\">" + meta("property", "og:site_name", "Pelumo")
         + meta("property", "og:type", "video.other") + meta("property", "og:title", title)
         + meta("property", "og:description", description) + meta("property", "og:url", url)
         + meta("property", "og:image", preview.url)

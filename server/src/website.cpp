@@ -2,6 +2,7 @@
 
 #include "clipstore.h"
 #include "forms.h"
+#include "logo.h"
 #include "pacifictime.h"
 
 namespace pelumo {
@@ -18,6 +19,7 @@ constexpr const char* style
       "header{padding-block:.75rem}main{flex:1}"
       ".brand{display:inline-flex;align-items:center;gap:.5rem;color:#fff;font-weight:700;"
       "font-size:1.25rem;text-decoration:none;padding:.25rem 0}"
+      ".mark{width:36px;height:32px}"
       "h1{font-size:1.5rem;line-height:1.25;margin:.25rem 0 .75rem;overflow-wrap:anywhere}"
       "h2{font-size:1.2rem}"
       ".clip{display:block;margin:0 auto;max-width:100%;height:auto;background:#000;"
@@ -27,6 +29,20 @@ constexpr const char* style
       "footer{padding-block:1rem 1.25rem;font-size:.95rem}"
       "footer a{display:inline-block;padding:.5rem 0;margin-right:1.5rem}"
       "li{margin:.5rem 0}";
+
+// The logo drawn in the page itself: an image file would be a second document to fetch and
+// decode before the first paint, which delays the clip's first frame.
+const std::string& logoMark()
+{
+    static const std::string mark = [] {
+        std::string svg = logoSvg;
+        const auto open = svg.find("<svg ");
+        if (open != std::string::npos)
+            svg.insert(open + 5, "class=\"mark\" aria-hidden=\"true\" focusable=\"false\" ");
+        return svg;
+    }();
+    return mark;
+}
 
 std::string terms()
 {
@@ -79,8 +95,8 @@ void Website::sendPage(httplib::Response& res, const Page& page) const
             + "<meta name=\"theme-color\" content=\"#0f2f4f\">"
               "<link rel=\"icon\" href=\"/favicon.svg\" type=\"image/svg+xml\">"
             + page.head + "<style>" + style
-            + "</style></head><body><header><a class=\"brand\" href=\"/\">"
-              "<img src=\"/favicon.svg\" width=\"36\" height=\"32\" alt=\"\">Pelumo</a></header>"
+            + "</style></head><body><header><a class=\"brand\" href=\"/\">" + logoMark()
+            + "Pelumo</a></header>"
               "<main>"
             + page.main
             + "</main><footer><nav aria-label=\"About Pelumo\">"

@@ -27,9 +27,8 @@ public:
     // POST "/s/view", v=<video id>&viewer=<the browser's id>: the page saw the clip play.
     void reportView(const httplib::Request& req, httplib::Response& res);
 
-    // The viewer page's own script: starts the video muted, reports its first play, and
-    // keeps the player's state as data-player on the root element ("playing", "ended" or
-    // "error").
+    // The viewer page's own script: reports the clip's first play, and keeps the player's
+    // state as data-player on the root element ("playing", "ended" or "error").
     void playerScript(httplib::Response& res) const;
     void favicon(httplib::Response& res) const;
     void robots(httplib::Response& res) const;
