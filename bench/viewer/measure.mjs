@@ -124,7 +124,7 @@ async function firstFrame(browser, url) {
 const pageUrl = option("page");
 const bareUrl = option("bare");
 const axeUrls = option("axe", pageUrl).split(",");
-const rounds = Number(option("rounds", "25"));
+const rounds = Number(option("rounds", "41"));
 const lighthouseRuns = Number(option("lighthouse-runs", "3"));
 
 const results = { lighthouse: {} };
