@@ -126,11 +126,8 @@ private slots:
         QVERIFY(!uid.isEmpty());
 
         const QByteArray vid = "view1234";
-        QCOMPARE(upload(media, vid, uid.toUtf8(), m_clip), 200);
+        QVERIFY2(uploadPlayable(media, vid, uid, m_clip), "the clip was never made playable");
         const QString clipUrl = media + QStringLiteral("/videobank/videogreetings/") + vid;
-        QVERIFY2(
-            QTest::qWaitFor([&] { return get(clipUrl + ".webm").status == 200; }, TranscodeWaitMs),
-            "the clip was never made playable");
         if (withoutMp4) {
             QDirIterator files(QString::fromStdString(service.dataDir().string()),
                 { QString::fromLatin1(vid + ".mp4") }, QDir::Files, QDirIterator::Subdirectories);
@@ -181,14 +178,7 @@ private slots:
         QVERIFY(!uid.isEmpty());
         const QString clip = m_dir.filePath(clipSize + QStringLiteral(".mp4"));
         QVERIFY(QFile::exists(clip) || makeStillClip(clip, clipSize));
-        QCOMPARE(upload(media, "look1234", uid.toUtf8(), clip), 200);
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         return get(media + "/videobank/videogreetings/look1234.webm").status
-                             == 200;
-                     },
-                     TranscodeWaitMs),
-            "the clip was never made playable");
+        QVERIFY2(uploadPlayable(media, "look1234", uid, clip), "the clip was never made playable");
         // The line beneath shows a fixed date and count.
         {
             auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
@@ -274,6 +264,16 @@ private:
         multiPart->append(clip);
         const QUrl url(media + QStringLiteral("/videobank/videogreetings/uservideos/uploader.php"));
         return finish(m_network.post(QNetworkRequest(url), multiPart.get())).status;
+    }
+
+    // Uploads a clip and waits until both its sources are served.
+    bool uploadPlayable(
+        const QString& media, const QByteArray& vid, const QString& uid, const QString& path)
+    {
+        if (upload(media, vid, uid.toUtf8(), path) != 200)
+            return false;
+        const QString webm = media + QStringLiteral("/videobank/videogreetings/") + vid + ".webm";
+        return QTest::qWaitFor([&] { return get(webm).status == 200; }, TranscodeWaitMs);
     }
 
     // The browser, headless, on the given profile, until it ends; its output.
