@@ -115,4 +115,10 @@ Size thumbnailSize(int width, int height)
     return { even(width * scale), even(height * scale) };
 }
 
+Size previewSize(int width, int height)
+{
+    const auto even = [](double side) { return std::max(2, static_cast<int>(side / 2) * 2); };
+    return { previewWidth, even(previewWidth * static_cast<double>(height) / width) };
+}
+
 } // namespace pelumo

@@ -129,13 +129,14 @@ private slots:
         click("btn_shareClose");
         QTRY_VERIFY(!m_app->app.shareSheet().shown());
 
-        // The viewer page names the clip and counts each view.
+        // The viewer page names the clip; loading it counts no view (a play in a browser
+        // does, which tst_viewer checks).
         QVERIFY(waitForServed(mediaPath("/videobank/videogreetings/" + vid + ".mp4")));
         const auto page = get(QUrl(link));
         QVERIFY2(page.contains(vid.toUtf8() + ".mp4"), page.constData());
         QVERIFY(page.contains("A video message from Ann"));
-        QVERIFY(page.contains("viewed 1 time"));
-        QVERIFY(get(QUrl(link)).contains("viewed 2 times"));
+        QVERIFY(page.contains("0 views"));
+        QVERIFY(get(QUrl(link)).contains("0 views"));
 
         // The cloud list shows the clip with its thumbnail; both switches reach its record.
         click("topmenuView");
