@@ -1,0 +1,93 @@
+"""Starts a Pelumo program the way its desktop entry does and waits, as a screen reader
+would see it, for the first screen: the HomeScreen's title and its two buttons showing.
+Then closes the program with SIGTERM and checks that it ends.
+
+Usage: /usr/bin/python3 first_screen.py PROGRAM   (on an accessibility bus, with DISPLAY)
+Exits 0 when the HomeScreen showed within the deadline, 1 otherwise.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+import pyatspi  # noqa: E402
+
+FIRST_SCREEN = {"txt_homeTitle", "btn_homeLogin", "btn_homeSignup"}
+DEADLINE_S = 60
+MAX_NODES = 2000
+
+
+def application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        a = desktop.getChildAtIndex(i)
+        try:
+            if a is not None and a.get_process_id() == pid:
+                return a
+        except Exception:  # noqa: BLE001 - an application may leave the bus mid-walk
+            pass
+    return None
+
+
+def showing_names(root):
+    names, queue = set(), [root]
+    while queue and len(names) < MAX_NODES:
+        node = queue.pop(0)
+        try:
+            node.clear_cache()
+            if node.getState().contains(pyatspi.STATE_SHOWING) and node.name:
+                names.add(node.name)
+            queue.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:  # noqa: BLE001 - items vanish while the screen is built
+            continue
+    return names
+
+
+def run(program, home):
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data",
+               XDG_CONFIG_HOME=home + "/config", XDG_CACHE_HOME=home + "/cache",
+               QT_QPA_PLATFORM="xcb")
+    log = open(os.path.join(home, "app.log"), "w+", encoding="utf-8", errors="replace")
+    # From a folder of its own, so nothing near the working directory can stand in for
+    # what the program should carry or find from its prefix.
+    app = subprocess.Popen([program], cwd=home, env=env, stdout=log, stderr=log)
+    seen, found = set(), False
+    try:
+        deadline = time.monotonic() + DEADLINE_S
+        while time.monotonic() < deadline and app.poll() is None:
+            root = application(app.pid)
+            if root is not None:
+                seen = showing_names(root)
+                if FIRST_SCREEN <= seen:
+                    found = True
+                    break
+            time.sleep(0.05)
+    finally:
+        if app.poll() is None:
+            app.send_signal(signal.SIGTERM)
+            try:
+                app.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                app.kill()
+                app.wait()
+                print("the program did not end on SIGTERM")
+                found = False
+    if found:
+        print("first screen shown: %s" % ", ".join(sorted(FIRST_SCREEN)))
+        return 0
+    log.seek(0)
+    print("the first screen did not show (exit %s); showing: %s" % (
+        app.returncode, ", ".join(sorted(seen)) or "nothing"))
+    print("the program printed:\n" + log.read()[-4000:])
+    return 1
+
+
+with tempfile.TemporaryDirectory(prefix="pelumo-home-") as folder:
+    status = run(sys.argv[1], folder)
+sys.exit(status)
