@@ -13,37 +13,21 @@ import sys
 import tempfile
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-import pyatspi  # noqa: E402
+# Nothing written into the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view"))
+from atspi_tree import application, pyatspi, walk  # noqa: E402
 
 FIRST_SCREEN = {"txt_homeTitle", "btn_homeLogin", "btn_homeSignup"}
 DEADLINE_S = 60
-MAX_NODES = 2000
-
-
-def application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        try:
-            if a is not None and a.get_process_id() == pid:
-                return a
-        except Exception:  # noqa: BLE001 - an application may leave the bus mid-walk
-            pass
-    return None
 
 
 def showing_names(root):
-    names, queue = set(), [root]
-    while queue and len(names) < MAX_NODES:
-        node = queue.pop(0)
+    names = set()
+    for node in walk(root):
         try:
-            node.clear_cache()
             if node.getState().contains(pyatspi.STATE_SHOWING) and node.name:
                 names.add(node.name)
-            queue.extend(node.getChildAtIndex(i) for i in range(node.childCount))
         except Exception:  # noqa: BLE001 - items vanish while the screen is built
             continue
     return names
