@@ -1,4 +1,4 @@
-# cmake -DHEAD=page.in -DHELP=help.txt -DOUT=page -P manpage.cmake
+# cmake -DHEAD=page.head -DHELP=help.txt -DOUT=page -P manpage.cmake
 # Appends the program's --help text to the head of its man page, shown as it stands.
 file(READ ${HEAD} head)
 file(READ ${HELP} help)
