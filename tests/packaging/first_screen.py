@@ -33,43 +33,56 @@ def showing_names(root):
     return names
 
 
+def wait_for_first_screen(app):
+    """The names showing when the first screen was found, or the last seen at the deadline."""
+    seen = set()
+    deadline = time.monotonic() + DEADLINE_S
+    while time.monotonic() < deadline and app.poll() is None:
+        root = application(app.pid)
+        if root is not None:
+            seen = showing_names(root)
+            if FIRST_SCREEN <= seen:
+                break
+        time.sleep(0.05)
+    return seen
+
+
+def ended_on_sigterm(app):
+    if app.poll() is not None:
+        return True
+    app.send_signal(signal.SIGTERM)
+    try:
+        app.wait(timeout=20)
+        return True
+    except subprocess.TimeoutExpired:
+        app.kill()
+        app.wait()
+        return False
+
+
 def run(program, home):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data",
                XDG_CONFIG_HOME=home + "/config", XDG_CACHE_HOME=home + "/cache",
                QT_QPA_PLATFORM="xcb")
-    log = open(os.path.join(home, "app.log"), "w+", encoding="utf-8", errors="replace")
-    # From a folder of its own, so nothing near the working directory can stand in for
-    # what the program should carry or find from its prefix.
-    app = subprocess.Popen([program], cwd=home, env=env, stdout=log, stderr=log)
-    seen, found = set(), False
-    try:
-        deadline = time.monotonic() + DEADLINE_S
-        while time.monotonic() < deadline and app.poll() is None:
-            root = application(app.pid)
-            if root is not None:
-                seen = showing_names(root)
-                if FIRST_SCREEN <= seen:
-                    found = True
-                    break
-            time.sleep(0.05)
-    finally:
-        if app.poll() is None:
-            app.send_signal(signal.SIGTERM)
-            try:
-                app.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                app.kill()
-                app.wait()
-                print("the program did not end on SIGTERM")
-                found = False
-    if found:
-        print("first screen shown: %s" % ", ".join(sorted(FIRST_SCREEN)))
-        return 0
-    log.seek(0)
-    print("the first screen did not show (exit %s); showing: %s" % (
-        app.returncode, ", ".join(sorted(seen)) or "nothing"))
-    print("the program printed:\n" + log.read()[-4000:])
-    return 1
+    with open(os.path.join(home, "app.log"), "w+", encoding="utf-8", errors="replace") as log:
+        # From a folder of its own, so nothing near the working directory can stand in for
+        # what the program should carry or find from its prefix.
+        app = subprocess.Popen([program], cwd=home, env=env, stdout=log, stderr=log)
+        try:
+            seen = wait_for_first_screen(app)
+        finally:
+            ended = ended_on_sigterm(app)
+        if FIRST_SCREEN <= seen and ended:
+            print("first screen shown: %s" % ", ".join(sorted(FIRST_SCREEN)))
+            return 0
+        if not ended:
+            print("the program did not end on SIGTERM")
+        else:
+            print("the first screen did not show (exit %s); showing: %s" % (
+                app.returncode, ", ".join(sorted(seen)) or "nothing"))
+        log.seek(0)
+        print("the program printed:\n" + log.read()[-4000:])
+        return 1
 
 
 with tempfile.TemporaryDirectory(prefix="pelumo-home-") as folder:
