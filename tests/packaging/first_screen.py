@@ -1,12 +1,15 @@
 """Starts a Pelumo program the way its desktop entry does and waits, as a screen reader
 would see it, for the first screen: the HomeScreen's title and its two buttons showing.
-Then closes the program with SIGTERM and checks that it ends.
+Meanwhile its window must carry WM_CLASS, the class by which desktops match the window to
+its desktop entry (StartupWMClass). Then closes the program with SIGTERM and checks that it
+ends.
 
-Usage: /usr/bin/python3 first_screen.py PROGRAM   (on an accessibility bus, with DISPLAY)
-Exits 0 when the HomeScreen showed within the deadline, 1 otherwise.
+Usage: /usr/bin/python3 first_screen.py PROGRAM WM_CLASS   (on an accessibility bus, with
+DISPLAY). Exits 0 when all of that held within the deadline, 1 otherwise.
 """
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -47,6 +50,13 @@ def wait_for_first_screen(app):
     return seen
 
 
+def window_classes():
+    """The (instance, class) pairs of WM_CLASS of every window on the display."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True,
+                          check=True).stdout
+    return set(re.findall(r'\("([^"]*)" "([^"]*)"\)', tree))
+
+
 def ended_on_sigterm(app):
     if app.poll() is not None:
         return True
@@ -60,7 +70,7 @@ def ended_on_sigterm(app):
         return False
 
 
-def run(program, home):
+def run(program, wm_class, home):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data",
                XDG_CONFIG_HOME=home + "/config", XDG_CACHE_HOME=home + "/cache",
                QT_QPA_PLATFORM="xcb")
@@ -70,13 +80,18 @@ def run(program, home):
         app = subprocess.Popen([program], cwd=home, env=env, stdout=log, stderr=log)
         try:
             seen = wait_for_first_screen(app)
+            classes = window_classes()
         finally:
             ended = ended_on_sigterm(app)
-        if FIRST_SCREEN <= seen and ended:
-            print("first screen shown: %s" % ", ".join(sorted(FIRST_SCREEN)))
+        matched = any(c == wm_class for _, c in classes)
+        if FIRST_SCREEN <= seen and matched and ended:
+            print("first screen shown: %s; window class %s" % (
+                ", ".join(sorted(FIRST_SCREEN)), wm_class))
             return 0
         if not ended:
             print("the program did not end on SIGTERM")
+        elif FIRST_SCREEN <= seen:
+            print("no window of class %s; the windows: %s" % (wm_class, sorted(classes)))
         else:
             print("the first screen did not show (exit %s); showing: %s" % (
                 app.returncode, ", ".join(sorted(seen)) or "nothing"))
@@ -86,5 +101,5 @@ def run(program, home):
 
 
 with tempfile.TemporaryDirectory(prefix="pelumo-home-") as folder:
-    status = run(sys.argv[1], folder)
+    status = run(sys.argv[1], sys.argv[2], folder)
 sys.exit(status)
