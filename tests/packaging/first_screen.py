@@ -1,11 +1,12 @@
 """Starts a Pelumo program the way its desktop entry does and waits, as a screen reader
 would see it, for the first screen: the HomeScreen's title and its two buttons showing.
 Meanwhile its window must carry WM_CLASS, the class by which desktops match the window to
-its desktop entry (StartupWMClass). Then closes the program with SIGTERM and checks that it
+its desktop entry (StartupWMClass). Writes the shared objects the program then has loaded
+to LIBRARIES, one path a line. Then closes the program with SIGTERM and checks that it
 ends.
 
-Usage: /usr/bin/python3 first_screen.py PROGRAM WM_CLASS   (on an accessibility bus, with
-DISPLAY). Exits 0 when all of that held within the deadline, 1 otherwise.
+Usage: /usr/bin/python3 first_screen.py PROGRAM WM_CLASS LIBRARIES   (on an accessibility
+bus, with DISPLAY). Exits 0 when all of that held within the deadline, 1 otherwise.
 """
 
 import os
@@ -57,6 +58,14 @@ def window_classes():
     return set(re.findall(r'\("([^"]*)" "([^"]*)"\)', tree))
 
 
+def loaded_libraries(pid):
+    """Every shared object mapped into the process: what it linked and what it loaded since
+    (Qt's plugins and QML modules)."""
+    with open("/proc/%d/maps" % pid, encoding="utf-8") as maps:
+        fields = (line.split() for line in maps)
+        return sorted({f[5] for f in fields if len(f) >= 6 and ".so" in os.path.basename(f[5])})
+
+
 def ended_on_sigterm(app):
     if app.poll() is not None:
         return True
@@ -70,7 +79,7 @@ def ended_on_sigterm(app):
         return False
 
 
-def run(program, wm_class, home):
+def run(program, wm_class, libraries_out, home):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data",
                XDG_CONFIG_HOME=home + "/config", XDG_CACHE_HOME=home + "/cache",
                QT_QPA_PLATFORM="xcb")
@@ -81,6 +90,9 @@ def run(program, wm_class, home):
         try:
             seen = wait_for_first_screen(app)
             classes = window_classes()
+            if app.poll() is None:
+                with open(libraries_out, "w", encoding="utf-8") as out:
+                    out.writelines(path + "\n" for path in loaded_libraries(app.pid))
         finally:
             ended = ended_on_sigterm(app)
         matched = any(c == wm_class for _, c in classes)
@@ -101,5 +113,5 @@ def run(program, wm_class, home):
 
 
 with tempfile.TemporaryDirectory(prefix="pelumo-home-") as folder:
-    status = run(sys.argv[1], sys.argv[2], folder)
+    status = run(sys.argv[1], sys.argv[2], sys.argv[3], folder)
 sys.exit(status)
