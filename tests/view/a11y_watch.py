@@ -12,24 +12,9 @@ import select
 import sys
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-import pyatspi  # noqa: E402
-
-MAX_NODES = 5000
-
-
-def application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        try:
-            if a is not None and a.get_process_id() == pid:
-                return a
-        except Exception:  # noqa: BLE001 - an application may leave the bus mid-walk
-            pass
-    return None
+# Nothing written into the source tree.
+sys.dont_write_bytecode = True
+from atspi_tree import application, pyatspi, walk  # noqa: E402
 
 
 def texts_of(node):
@@ -39,26 +24,6 @@ def texts_of(node):
         yield node.queryText().getText(0, -1) or ""
     except Exception:  # noqa: BLE001 - most items have no text interface
         pass
-
-
-def walk(root):
-    queue, seen = [root], 0
-    while queue and seen < MAX_NODES:
-        node = queue.pop(0)
-        seen += 1
-        try:
-            node.clear_cache()
-            n = node.childCount
-        except Exception:  # noqa: BLE001 - items vanish while the screen changes
-            continue
-        yield node
-        for i in range(n):
-            try:
-                child = node.getChildAtIndex(i)
-            except Exception:  # noqa: BLE001
-                child = None
-            if child is not None:
-                queue.append(child)
 
 
 def stdin_closed():
