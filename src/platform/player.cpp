@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QThread>
 #include <QVideoSink>
 #include <memory>
@@ -143,8 +145,10 @@ void Player::play(const QUrl& source, QVideoSink* sink)
     m_state = QMediaPlayer::StoppedState;
     m_lastFrame = QVideoFrame();
     m_sink = sink;
-    post([source, withPicture = sink != nullptr](
-             PlayerEngine& engine) { engine.play(source, withPicture); });
+    // The devices are read here, on the event thread, where the backend keeps their list.
+    post([source, withPicture = sink != nullptr,
+             withSound = !QMediaDevices::audioOutputs().isEmpty()](
+             PlayerEngine& engine) { engine.play(source, withPicture, withSound); });
     emitLater(&Player::connected);
 }
 
