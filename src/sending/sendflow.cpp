@@ -119,7 +119,7 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
         return;
     }
     const QString nativePath = QDir(m_folders.documents()).absoluteFilePath(path);
-    const QUrl url(m_service.addresses().uploadBaseUrl()
+    const QUrl url(m_service.addresses().uploadBaseUrl
             + QStringLiteral("/videobank/videogreetings/uservideos/uploader.php"),
         QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {

@@ -30,8 +30,8 @@ Rows fullAccount()
 struct Send
 {
     explicit Send(Rows account = fullAccount(), int mediaPort = AppFixture::LoopbackMedia,
-        bool serviceRefused = false, int timeoutMs = 5000)
-        : app(timeoutMs, serviceRefused, mediaPort)
+        bool serviceRefused = false, int timeoutMs = 5000, int uploadPort = AppFixture::SameAsMedia)
+        : app(timeoutMs, serviceRefused, mediaPort, uploadPort)
     {
         app.server.setScript([this](const Request& request) {
             if (request.path() == UploadPath)
@@ -364,6 +364,48 @@ private slots:
         QCOMPARE(s.records(firstUrl).first().videoid, firstId);
         QCOMPARE(s.records(secondUrl).first().videoid, secondId);
         QCOMPARE(s.uploads().size(), 2);
+    }
+
+    // The upload host has an address of its own, apart from the media server's.
+    void theUploadGoesToTheUploadHost()
+    {
+        Send s(fullAccount(), LoopbackServer::closedPort(), false, 5000, AppFixture::LoopbackMedia);
+        QVERIFY(s.screen);
+        QVERIFY(!s.clip(QStringLiteral("u.mp4")).isEmpty());
+        QVERIFY(s.sendAndSettle());
+        QCOMPARE(s.c->debugBox1->text(), QStringLiteral("upload complete"));
+        QCOMPARE(s.uploads().size(), 1);
+        QCOMPARE(Addresses::fromBuild().uploadBaseUrl,
+            QStringLiteral("http://%1:%2")
+                .arg(Addresses::fromBuild().mediaServerHost)
+                .arg(Addresses::fromBuild().mediaPort));
+    }
+
+    // A page switch hides the panel mid-upload; the next report of bytes sent shows it
+    // again, not the next whole percent (a megabyte of a 100 MB clip).
+    void everyReportShowsThePanelAgain()
+    {
+        Send s;
+        QVERIFY(s.screen);
+        const auto path = QDir(s.app.folders.documents()).filePath(QStringLiteral("big.mp4"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(40 * 1024 * 1024, 'v')) == 40 * 1024 * 1024);
+        file.close();
+        s.state()._videoIDNewestPath = path;
+        s.state()._videoIDNewest = QUrl::fromLocalFile(path).toString();
+        // Every time a report shows the panel, a page switch hides it at once.
+        int shown = 0;
+        connect(s.c->uploadProgressBack, &Control::shownChanged, this, [&] {
+            if (!s.c->uploadProgressBack->shown())
+                return;
+            ++shown;
+            s.c->uploadProgressBack->hide();
+        });
+        QVERIFY(s.sendAndSettle());
+        QCOMPARE(s.c->debugBox1->text(), QStringLiteral("upload complete"));
+        // More often than there are whole percents: a megabyte of 40 is 2.5 of them.
+        QVERIFY2(shown > 102, qPrintable(QString::number(shown)));
     }
 
     void leavingTheScreenStopsItsUpload()

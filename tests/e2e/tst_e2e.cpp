@@ -30,7 +30,8 @@ struct AppRun
     AppRun(TempFolders& folders, const pelumo::ServiceProcess& service)
         : app(folders, appEvents,
             Addresses { QString::fromStdString(service.serviceUrl()), QStringLiteral("127.0.0.1"),
-                service.mediaPort(), QString::fromStdString(service.serviceUrl()), 30000 })
+                service.mediaPort(), QString::fromStdString(service.serviceUrl()), 30000,
+                QStringLiteral("http://127.0.0.1:%1").arg(service.mediaPort()) })
     {
         app.start();
         window = app.window();

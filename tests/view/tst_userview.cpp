@@ -85,7 +85,7 @@ private slots:
         m_store = std::make_unique<Store>(m_folders->privateStorage());
         m_service = std::make_unique<ServiceClient>(m_network,
             Addresses { m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
-                m_server->baseUrl(), 5000 });
+                m_server->baseUrl(), 5000, m_server->baseUrl() });
         m_cameraApp = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
         m_shell = std::make_unique<Shell>(Shell::Services { *m_store, *m_service, m_events,
             m_browser, m_cameras, *m_cameraApp, *m_folders, m_shareSheet, m_fileChooser });

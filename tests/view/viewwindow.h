@@ -27,7 +27,7 @@ struct ViewWindow
         : store(folders.privateStorage())
         , service(network,
               Addresses { server.baseUrl(), QStringLiteral("127.0.0.1"), server.port(),
-                  server.baseUrl(), 5000 })
+                  server.baseUrl(), 5000, server.baseUrl() })
         , cameraApp(folders, cameras)
         , shell({ store, service, events, browser, cameras, cameraApp, folders, shareSheet,
               fileChooser })
