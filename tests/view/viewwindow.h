@@ -2,6 +2,7 @@
 
 #include "app/maskedfieldaccessible.h"
 #include "app/shell.h"
+#include "platform/appevents.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
@@ -17,6 +18,15 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <memory>
+
+// The desktop's application events, as the app has them, with the end of the app
+// recorded instead of done.
+class ViewAppEvents : public DesktopAppEvents
+{
+public:
+    void quit() override { ++quitCalls; }
+    int quitCalls = 0;
+};
 
 // The app's core and its real window on a loopback service, with the desktop share
 // sheet, file chooser and camera application (its test card: there is no camera here).
@@ -100,7 +110,7 @@ struct ViewWindow
     QNetworkAccessManager network;
     Store store;
     ServiceClient service;
-    FakeAppEvents events;
+    ViewAppEvents events;
     RecordingBrowser browser;
     DesktopShareSheet shareSheet { browser };
     DesktopFileChooser fileChooser;
