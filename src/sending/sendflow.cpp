@@ -70,9 +70,9 @@ void SendFlow::onShareClick()
              m_c.statusBg_main, m_c.btnStop })
         control->hide();
     if (auto* banner = m_c.advertHolder())
-        banner->unwire();
-    m_c.initPickerSwitch00->unwire();
-    m_c.btn_ok_offline2->unwire();
+        banner->silence();
+    m_c.initPickerSwitch00->silence();
+    m_c.btn_ok_offline2->silence();
     m_app.setSharePressed(1);
     m_s.shareMenuOn = 1;
 

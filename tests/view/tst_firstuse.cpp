@@ -11,6 +11,7 @@
 #include "viewwindow.h"
 
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -122,7 +123,135 @@ private slots:
         QCOMPARE(input->text(), kept);
     }
 
+    // Two quick presses on a switch are two presses: two notices, and the switch ends
+    // where it began.
+    void twoQuickPressesFlipASwitchTwice_data()
+    {
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<QString>("on");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("delivery notice")
+            << "checkboxNotify0"
+            << "checkboxNotify1" << QByteArray("/process/processSendConfirm.cfm");
+        QTest::newRow("public") << "checkboxPublic0"
+                                << "checkboxPublic1"
+                                << QByteArray("/process/processMakePublic.cfm");
+    }
+
+    void twoQuickPressesFlipASwitchTwice()
+    {
+        QFETCH(QString, off);
+        QFETCH(QString, on);
+        QFETCH(QByteArray, path);
+        QVERIFY(openCloudEntry());
+        QTRY_VERIFY(m_w->item(off));
+        doubleClick(m_w->centreOf(off), [&] { return m_w->item(on) != nullptr; });
+        QTRY_COMPARE(requestsTo(path).size(), 2);
+        QVERIFY(requestsTo(path).at(0).endsWith("=1"));
+        QVERIFY(requestsTo(path).at(1).endsWith("=0"));
+        QTRY_VERIFY(m_w->item(off));
+        QVERIFY(!m_w->item(on));
+    }
+
+    // After a send the Videos indicator takes taps and does nothing: the menu item under
+    // it does not run (it would close the open delete box).
+    void theIndicatorAfterASendTakesTapsAndDoesNothing()
+    {
+        QVERIFY(openCloudEntry());
+        m_w->click(QStringLiteral("btnSendTo999"));
+        QTRY_COMPARE(m_w->shell.state()->sharePressed(), 1);
+        m_w->click(QStringLiteral("btnDelete"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("statusmsg_areyousure")));
+        QVERIFY(m_w->item(QStringLiteral("initPickerSwitch00")));
+        m_w->click(QStringLiteral("initPickerSwitch00"));
+        QTest::qWait(100); // nothing to wait for: nothing may happen
+        QVERIFY(m_w->item(QStringLiteral("statusmsg_areyousure")));
+        // The page's other controls still work: Cancel closes the box.
+        m_w->click(QStringLiteral("btn_areyousure_no"));
+        QTRY_VERIFY(!m_w->item(QStringLiteral("statusmsg_areyousure")));
+    }
+
+    // The focus ring shows once the keyboard is used, not when a popup's OK takes the
+    // focus after a tap, and goes again with the next tap.
+    void theFocusRingShowsOnlyAfterKeys()
+    {
+        m_w->click(QStringLiteral("btn_homeLogin"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("btn_loginLogin")));
+        m_w->click(QStringLiteral("btn_loginLogin"));
+        QTRY_VERIFY(m_w->focused(QStringLiteral("btn_loginOK")));
+        QTest::qWait(50);
+        QVERIFY(!m_w->item(QStringLiteral("focusRing")));
+        m_w->key(Qt::Key_Tab);
+        QTRY_VERIFY(ringAroundTheFocus());
+        // A tap puts the ring away: OK, then Log in again, a while after the last tap.
+        QTest::lastMouseTimestamp += 1000;
+        m_w->click(QStringLiteral("btn_loginOK"));
+        QTRY_VERIFY(!m_w->item(QStringLiteral("btn_loginOK")));
+        QTest::lastMouseTimestamp += 1000;
+        m_w->click(QStringLiteral("btn_loginLogin"));
+        QTRY_VERIFY(m_w->focused(QStringLiteral("btn_loginOK")));
+        QTest::qWait(50);
+        QVERIFY(!m_w->item(QStringLiteral("focusRing")));
+    }
+
 private:
+    [[nodiscard]] bool ringAroundTheFocus() const
+    {
+        auto* ring = m_w->item(QStringLiteral("focusRing"));
+        return ring && ring->parentItem() == m_w->window->activeFocusItem();
+    }
+
+    // The query strings of the requests to `path`, in the order sent.
+    [[nodiscard]] QList<QByteArray> requestsTo(const QByteArray& path) const
+    {
+        QList<QByteArray> found;
+        for (const auto& request : m_w->server.requests()) {
+            if (request.path() == path)
+                found.append(request.target);
+        }
+        return found;
+    }
+
+    // A real double click: the second press comes once `between` holds, as a person's
+    // does, 120 ms after the first.
+    void doubleClick(QPoint at, const std::function<bool()>& between)
+    {
+        const QPointF global = m_w->window->mapToGlobal(QPointF(at));
+        const int start = QTest::lastMouseTimestamp + 1000;
+        const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons, int time) {
+            qt_handleMouseEvent(m_w->window, QPointF(at), global, buttons, Qt::LeftButton, type,
+                Qt::NoModifier, time);
+        };
+        send(QEvent::MouseButtonPress, Qt::LeftButton, start);
+        send(QEvent::MouseButtonRelease, Qt::NoButton, start + 20);
+        QTRY_VERIFY(between());
+        send(QEvent::MouseButtonPress, Qt::LeftButton, start + 120);
+        send(QEvent::MouseButtonRelease, Qt::NoButton, start + 140);
+        QTest::lastMouseTimestamp = start + 1000;
+        QCoreApplication::processEvents();
+    }
+
+    // The picker page with one cloud entry on show (its thumbnail missing), its switches
+    // and buttons up.
+    bool openCloudEntry()
+    {
+        if (!openMainScreen())
+            return false;
+        m_w->answer({ { "/getvids/",
+                          "resultMsg=REQUEST_VALID&videoids=r0&orients=landscape&movieids=m0"
+                          "&cdates=Mar%201&vcount=0&thumbsize=160x106" },
+            { "/adverts/", "adslist=&adsurllist=" }, { "/chk2/", "resultMsg=ACCT_INVALID" } });
+        m_w->click(QStringLiteral("topmenuView"));
+        if (!QTest::qWaitFor([this] { return m_w->item(QStringLiteral("btnSharecloud")); }))
+            return false;
+        m_w->click(QStringLiteral("btnSharecloud"));
+        return QTest::qWaitFor([this] {
+            return m_w->item(QStringLiteral("btnDelete"))
+                && m_w->item(QStringLiteral("checkboxNotify0"))
+                && m_w->item(QStringLiteral("vcountHolder"));
+        });
+    }
+
     MainScreen* openMainScreen()
     {
         m_w->answer({ { "/chk2/", "resultMsg=ACCT_INVALID" } });
