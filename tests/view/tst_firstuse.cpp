@@ -10,6 +10,7 @@
 #include "service/formanswer.h"
 #include "viewwindow.h"
 
+#include <QBuffer>
 #include <QTest>
 #include <functional>
 
@@ -194,6 +195,67 @@ private slots:
         QVERIFY(!m_w->item(QStringLiteral("focusRing")));
     }
 
+    // A thumbnail is drawn at 1.5 times its size when landscape and 2.6 times otherwise,
+    // capped to the 360 x 240 frame keeping its shape.
+    void thumbnailsAtTheirScaleCappedToTheFrame_data()
+    {
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::addColumn<QSizeF>("drawn");
+        QTest::newRow("small landscape") << QSize(160, 106) << QSizeF(240, 159);
+        QTest::newRow("portrait, capped") << QSize(80, 120) << QSizeF(160, 240);
+        QTest::newRow("square, capped") << QSize(100, 100) << QSizeF(240, 240);
+        QTest::newRow("the service's landscape") << QSize(360, 240) << QSizeF(360, 240);
+        QTest::newRow("the service's portrait") << QSize(160, 240) << QSizeF(160, 240);
+    }
+
+    void thumbnailsAtTheirScaleCappedToTheFrame()
+    {
+        QFETCH(QSize, thumbnail);
+        QFETCH(QSizeF, drawn);
+        QImage picture(thumbnail, QImage::Format_RGB32);
+        picture.fill(QColor(30, 110, 170));
+        QVERIFY(openCloudEntry(picture));
+        auto* panel = m_w->item(QStringLiteral("previewBack"));
+        QTRY_VERIFY(panel && panel->property("status").toInt() == 1); // ready
+        QCOMPARE(QSizeF(panel->width(), panel->height()), drawn);
+        QCOMPARE(panel->mapToScene(QPointF(0, 0)), QPointF(60, 120));
+        const QImage shot = m_w->window->grabWindow();
+        QCOMPARE(QColor(shot.pixel(62 + int(drawn.width()) - 4, 122)), QColor(30, 110, 170));
+    }
+
+    // When a new recording has played to its end, the frame shows that clip's picture,
+    // not the cloud thumbnail shown before it.
+    void thePreviewShowsTheNewClipNotTheLastThumbnail()
+    {
+        QImage picture(360, 240, QImage::Format_RGB32);
+        picture.fill(QColor(30, 110, 170));
+        QVERIFY(openCloudEntry(picture));
+        auto* main = qobject_cast<MainScreen*>(m_w->shell.screen());
+        QTRY_VERIFY(main->controls()->previewBackImage()->hasImage());
+        m_w->click(QStringLiteral("topmenuRecord"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("btnMainRecord2")));
+        m_w->click(QStringLiteral("btnMainRecord2"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("btn_recorderRecord")));
+        QTest::lastMouseTimestamp += 1000;
+        m_w->click(QStringLiteral("btn_recorderRecord"));
+        QTRY_VERIFY(m_w->cameraApp.isRecording());
+        QTRY_VERIFY(m_w->item(QStringLiteral("btn_recorderStop")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->cameraApp.seconds() >= 1, 10000); // a clip to play
+        m_w->click(QStringLiteral("btn_recorderStop"));
+        // The clip plays and ends: the preview page with the picker indicator.
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->item(QStringLiteral("initPickerSwitch00"))
+                && m_w->item(QStringLiteral("btnSendTo999"))
+                && !m_w->item(QStringLiteral("btnStop")),
+            30000);
+        const QImage shot = m_w->window->grabWindow();
+        for (const QPoint at : { QPoint(100, 160), QPoint(240, 240), QPoint(400, 340) })
+            QVERIFY2(QColor(shot.pixel(at)) != QColor(30, 110, 170),
+                qPrintable(
+                    QStringLiteral("the cloud thumbnail shows at %1,%2").arg(at.x()).arg(at.y())));
+        QVERIFY(
+            main->controls()->previewBackImage()->image().pixelColor(0, 0) != QColor(30, 110, 170));
+    }
+
 private:
     [[nodiscard]] bool ringAroundTheFocus() const
     {
@@ -231,24 +293,30 @@ private:
         QCoreApplication::processEvents();
     }
 
-    // The picker page with one cloud entry on show (its thumbnail missing), its switches
-    // and buttons up.
-    bool openCloudEntry()
+    // The picker page with one cloud entry on show, its switches and buttons up; with
+    // `thumbnail` null the entry has none.
+    bool openCloudEntry(const QImage& thumbnail = {})
     {
         if (!openMainScreen())
             return false;
+        QByteArray png;
+        if (!thumbnail.isNull()) {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            thumbnail.save(&buffer, "PNG");
+        }
         m_w->answer({ { "/getvids/",
                           "resultMsg=REQUEST_VALID&videoids=r0&orients=landscape&movieids=m0"
                           "&cdates=Mar%201&vcount=0&thumbsize=160x106" },
-            { "/adverts/", "adslist=&adsurllist=" }, { "/chk2/", "resultMsg=ACCT_INVALID" } });
+            { "/adverts/", "adslist=&adsurllist=" }, { "/chk2/", "resultMsg=ACCT_INVALID" },
+            { "/videobank/videogreetings/thumbs/r0.jpg", png } });
         m_w->click(QStringLiteral("topmenuView"));
         if (!QTest::qWaitFor([this] { return m_w->item(QStringLiteral("btnSharecloud")); }))
             return false;
         m_w->click(QStringLiteral("btnSharecloud"));
         return QTest::qWaitFor([this] {
             return m_w->item(QStringLiteral("btnDelete"))
-                && m_w->item(QStringLiteral("checkboxNotify0"))
-                && m_w->item(QStringLiteral("vcountHolder"));
+                && m_w->item(QStringLiteral("checkboxNotify0"));
         });
     }
 
