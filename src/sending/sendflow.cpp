@@ -76,9 +76,9 @@ void SendFlow::onShareClick()
     m_app.setSharePressed(1);
     m_s.shareMenuOn = 1;
 
-    m_records.findByFilename(fileUrl, this, [this, fileUrl, path](const QList<VideoRecord>& rows) {
-        onThisVideoCheck(rows, fileUrl, path);
-    });
+    m_records.findByFilename(fileUrl, m_app.thisSenderUID(), this,
+        [this, fileUrl, path](
+            const QList<VideoRecord>& rows) { onThisVideoCheck(rows, fileUrl, path); });
 }
 
 void SendFlow::onThisVideoCheck(
@@ -101,7 +101,8 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
     showBusy(m_c);
     m_s.thisVideoID = makeVideoId();
     const QString videoid = m_s.thisVideoID;
-    const QString uid = toInt32Text(m_app.thisSenderUID());
+    const QString account = m_app.thisSenderUID();
+    const QString uid = toInt32Text(account);
     const QString notice = QString::number(m_s.sendNotice);
     const QString sender = m_app.thisSenderName();
     m_c.debugField1->setText(fileUrl);
@@ -143,14 +144,14 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
     m_uploading.insert(fileUrl, upload);
     connect(upload, &Upload::progress, this, &SendFlow::onUploadProgress);
     connect(upload, &Upload::finished, this,
-        [this, upload, videoid, fileUrl](const QString& failure, const QByteArray& reply) {
+        [this, upload, videoid, fileUrl, account](const QString& failure, const QByteArray& reply) {
             m_uploading.remove(fileUrl);
             upload->deleteLater();
             if (!failure.isEmpty()) {
                 onUploadError(fileUrl, failure);
                 return;
             }
-            onUploadComplete(videoid, fileUrl, QString::fromUtf8(reply));
+            onUploadComplete(videoid, fileUrl, account, QString::fromUtf8(reply));
         });
     upload->start();
 }
@@ -164,12 +165,12 @@ void SendFlow::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
 }
 
 void SendFlow::onUploadComplete(
-    const QString& videoid, const QString& fileUrl, const QString& reply)
+    const QString& videoid, const QString& fileUrl, const QString& account, const QString& reply)
 {
     hideProgress();
     m_c.debugField1->setText(reply);
     m_c.debugBox1->setText(QStringLiteral("upload complete"));
-    m_records.insertVideoRecord(videoid, fileUrl, QStringLiteral("1"));
+    m_records.insertVideoRecord(videoid, fileUrl, QStringLiteral("1"), account);
     qCInfo(lcSending) << "uploaded" << fileUrl << "as" << videoid;
 }
 

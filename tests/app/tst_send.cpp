@@ -80,12 +80,13 @@ struct Send
     {
         QList<VideoRecord> found;
         bool done = false;
-        VideoRecords(app.store).findByFilename(fileUrl, &app.shell, [&](const auto& rows) {
-            found = rows;
-            done = true;
-        });
+        VideoRecords(app.store).findByFilename(
+            fileUrl, app.shell.state()->thisSenderUID(), &app.shell, [&](const auto& rows) {
+                found = rows;
+                done = true;
+            });
         if (!QTest::qWaitFor([&] { return done; }, 5000))
-            return { { -1, QStringLiteral("<store did not answer>"), {}, {} } };
+            return { { -1, QStringLiteral("<store did not answer>"), {}, {}, {} } };
         return found;
     }
 
