@@ -418,9 +418,15 @@ private slots:
         QVERIFY(login->msg_LoginError1->shown());
         shoot(QStringLiteral("login-input-error.png"));
 
-        // The popup background covers Log in: a click there does nothing.
+        // The popup background covers Log in: a click there does nothing, though the
+        // address would now pass and the click comes well after the last one (the second
+        // of a double click would not act anyway).
+        login->email_txt2->setText(QStringLiteral("ann@example.com"));
+        QTest::lastMouseTimestamp += 1000;
         clickOn(QStringLiteral("btn_loginLogin"));
-        QTest::qWait(0);
+        QVERIFY(login->msg_LoginError1->shown());
+        QVERIFY(!login->preloader1->shown());
+        QVERIFY(m_server->barrier());
         QVERIFY(m_server->requests().isEmpty());
         // A screen reader's press (a second click here would make a double click).
         press(QStringLiteral("btn_loginOK"));
