@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -84,9 +85,13 @@ void SendFlow::onShareClick()
 void SendFlow::onThisVideoCheck(
     const QList<VideoRecord>& rows, const QString& fileUrl, const QString& path)
 {
-    if (!rows.isEmpty() && rows.first().uploaded == u"1") {
+    // The oldest record still uploaded: one whose video was deleted in the cloud no
+    // longer counts, and the clip's later upload does.
+    const auto uploaded = std::find_if(
+        rows.cbegin(), rows.cend(), [](const VideoRecord& row) { return row.uploaded == u"1"; });
+    if (uploaded != rows.cend()) {
         const QString shareText = m_s.viewerpage + QStringLiteral("?v=")
-            + QString::fromUtf8(QUrl::toPercentEncoding(rows.first().videoid));
+            + QString::fromUtf8(QUrl::toPercentEncoding(uploaded->videoid));
         m_shareSheet.share(m_s.shareSubject, shareText, m_s.shareTitle);
         return;
     }

@@ -367,6 +367,39 @@ private slots:
         QCOMPARE(s.uploads().size(), 2);
     }
 
+    // A record that is not this account's, or whose video was deleted in the cloud, does
+    // not share: the press uploads, and the next one shares the new link.
+    void onlyThisAccountsLiveRecordShares_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("another account's record") << "99" << false;
+        QTest::newRow("a record of a deleted video") << "77" << true;
+    }
+
+    void onlyThisAccountsLiveRecordShares()
+    {
+        QFETCH(QString, owner);
+        QFETCH(bool, deleted);
+        Send s;
+        QVERIFY(s.screen);
+        QVERIFY(!s.clip(QStringLiteral("mine.mp4")).isEmpty());
+        const auto fileUrl = s.state()._videoIDNewest;
+        VideoRecords records(s.app.store);
+        records.insertVideoRecord(QStringLiteral("old12345"), fileUrl, QStringLiteral("1"), owner);
+        if (deleted)
+            records.markDeleted(QStringLiteral("old12345"));
+        QVERIFY(s.sendAndSettle());
+        QCOMPARE(s.c->debugBox1->text(), QStringLiteral("upload complete"));
+        QCOMPARE(s.uploads().size(), 1);
+        QVERIFY(s.app.shareSheet.shared.isEmpty());
+        const auto vid = QString::fromUtf8(s.uploads().first().partBody("vid"));
+        s.c->btnSendTo999->tap();
+        QTRY_COMPARE(s.app.shareSheet.shared.size(), 1);
+        QCOMPARE(s.app.shareSheet.shared.first().text, Viewer + QStringLiteral("?v=") + vid);
+        QCOMPARE(s.uploads().size(), 1);
+    }
+
     // The upload host has an address of its own, apart from the media server's.
     void theUploadGoesToTheUploadHost()
     {

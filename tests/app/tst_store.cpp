@@ -47,12 +47,7 @@ private slots:
     {
         // Files from before versions were kept have the same tables and no number.
         const auto file = m_store->filePath();
-        QVERIFY(sqlExec(file,
-            QStringLiteral("CREATE TABLE settings (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "keyName TEXT, keyValue TEXT)")));
-        QVERIFY(sqlExec(file,
-            QStringLiteral("CREATE TABLE myvideos (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "videoid TEXT, filename TEXT, uploaded TEXT)")));
+        QVERIFY(createFirstTables(file));
         QVERIFY(sqlExec(
             file, QStringLiteral("INSERT INTO settings (keyName, keyValue) VALUES ('uid', '42')")));
         QVERIFY(open());
@@ -75,12 +70,7 @@ private slots:
     {
         QFETCH(QString, stored);
         const auto file = m_store->filePath();
-        QVERIFY(sqlExec(file,
-            QStringLiteral("CREATE TABLE settings (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "keyName TEXT, keyValue TEXT)")));
-        QVERIFY(sqlExec(file,
-            QStringLiteral("CREATE TABLE myvideos (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "videoid TEXT, filename TEXT, uploaded TEXT)")));
+        QVERIFY(createFirstTables(file));
         QVERIFY(sqlExec(file, QStringLiteral("PRAGMA user_version = 1")));
         if (!stored.isEmpty()) {
             QVERIFY(sqlExec(file,
@@ -395,6 +385,17 @@ private:
         if (!QTest::qWaitFor([&] { return value.has_value(); }, 5000))
             return QStringLiteral("<no answer>");
         return *value;
+    }
+
+    // The two tables as files from before records named their account hold them.
+    static bool createFirstTables(const QString& file)
+    {
+        return sqlExec(file,
+                   QStringLiteral("CREATE TABLE settings (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                  "keyName TEXT, keyValue TEXT)"))
+            && sqlExec(file,
+                QStringLiteral("CREATE TABLE myvideos (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "videoid TEXT, filename TEXT, uploaded TEXT)"));
     }
 
     // Nothing when the read delivered nothing: a statement queued behind it has answered,

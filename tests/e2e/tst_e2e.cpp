@@ -140,6 +140,9 @@ private slots:
         QVERIFY(get(QUrl(link)).contains("viewed 2 times"));
 
         // The cloud list shows the clip with its thumbnail; both switches reach its record.
+        // (After a send the Videos indicator on show takes no taps: by way of Record.)
+        click("topmenuRecord");
+        QTRY_VERIFY(item("initRecordSwitch00"));
         click("topmenuView");
         QTRY_VERIFY(item("btnSharecloud"));
         QVERIFY(waitForServed(mediaPath("/videobank/videogreetings/" + vid + ".777.flv")));
