@@ -104,6 +104,8 @@ private slots:
         QTest::newRow("user name, two bytes a character")
             << "username_txt" << QString(40, QChar(0xe9)) << QString(32, QChar(0xe9));
         QTest::newRow("e-mail address") << "email_txt" << QString(260, u'b') << QString(254, u'b');
+        QTest::newRow("e-mail address, two bytes a character")
+            << "email_txt" << QString(130, QChar(0xe9)) << QString(127, QChar(0xe9));
     }
 
     void fieldsTakeNoMoreThanTheServiceAccepts()
