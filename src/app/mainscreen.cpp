@@ -53,7 +53,8 @@ MainScreen::MainScreen(Services services, QObject* parent)
     m_thumbnails = std::make_unique<ThumbnailBrowser>(library, *m_adverts);
     m_cloudList = std::make_unique<CloudList>(library, *m_thumbnails);
     m_cloudPlayback = std::make_unique<CloudPlayback>(library, *m_thumbnails);
-    m_deleteVideo = std::make_unique<DeleteVideo>(library, *m_thumbnails, *m_adverts);
+    m_deleteVideo
+        = std::make_unique<DeleteVideo>(library, *m_thumbnails, *m_adverts, services.store);
     m_documentsCount = std::make_unique<DocumentsCount>(m_c);
     m_hooks.removeDeleteConfirmBox = [this] { m_deleteVideo->removeDeleteConfirmBox(); };
     // Every page entry calls it; a thumbnail still loading belongs to the page left.

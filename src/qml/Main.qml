@@ -55,10 +55,11 @@ Window {
         // Taps in the view. A tap acts on the topmost item that is shown and wired; a
         // shown control without a handler, and a dimmed background that is not there to
         // block taps, lets it through to what lies under it. A press that comes within
-        // the double-click interval of the last one, at the same spot, on an item that
-        // was not under the pointer at that last press (a screen, page or popup came up
-        // in between), does not act: the second click of a double click never lands on
-        // what the first one opened.
+        // the double-click interval of the last one, at the same spot, after a screen, a
+        // popup or an overlay came up or went in between, does not act: the second click
+        // of a double click never lands on what the first one opened. Two quick presses
+        // on one control are two presses, also where the first one swapped the control
+        // for its other form (a switch, a page indicator over its menu item).
         // No MouseArea here: one would take the cursor shape from every item below.
         Item {
             id: tapGuard
@@ -66,7 +67,7 @@ Window {
             anchors.fill: parent
             z: 1000
 
-            property var lastItem: null
+            property var lastLayers: []
             property point lastPoint
             property double lastTime: -1e9
             property bool trapped: false
@@ -91,15 +92,37 @@ Window {
                 }
             }
 
+            // What a press lands in: the overlay or the screen under the point, the
+            // screen shown, and the screen's popup backgrounds that are up.
+            function layersAt(x, y) {
+                let top = itemAt(x, y)
+                while (top !== design && top.parent !== design)
+                    top = top.parent
+                const screen = screenLoader.item
+                const layers = [top, screen]
+                if (screen !== null) {
+                    const kids = screen.children
+                    for (let i = 0; i < kids.length; ++i) {
+                        if (kids[i].visible && kids[i].objectName.startsWith("statusBg_"))
+                            layers.push(kids[i])
+                    }
+                }
+                return layers
+            }
+
+            function sameLayers(a, b) {
+                return a.length === b.length && a.every((layer, i) => layer === b[i])
+            }
+
             // Times come from the events: the window system's clock, which its own
             // double clicks are made on.
             function notePress(position, time) {
-                const item = itemAt(position.x, position.y)
+                const layers = layersAt(position.x, position.y)
                 const near = Math.abs(position.x - lastPoint.x) <= Qt.styleHints.mouseDoubleClickDistance
                     && Math.abs(position.y - lastPoint.y) <= Qt.styleHints.mouseDoubleClickDistance
                 trapped = time - lastTime < Qt.styleHints.mouseDoubleClickInterval
-                    && near && item !== lastItem
-                lastItem = item
+                    && near && !sameLayers(layers, lastLayers)
+                lastLayers = layers
                 lastPoint = position
                 lastTime = trapped ? -1e9 : time
             }

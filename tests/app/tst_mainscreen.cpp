@@ -435,7 +435,7 @@ private slots:
     void logoutForgetsTheAccountAndQuits()
     {
         Main m;
-        VideoRecords(m.app.store).insertVideoRecord("abcd1234", "file:///v.mp4", "1");
+        VideoRecords(m.app.store).insertVideoRecord("abcd1234", "file:///v.mp4", "1", "1");
         SettingsStore(m.app.store).insertSetting("email", "ann@example.com");
         SettingsStore(m.app.store).insertSetting("other", "kept");
         m.tap(m.c->topmenuSettings);
@@ -443,9 +443,9 @@ private slots:
         QTRY_COMPARE(m.app.appEvents.quitCalls, 1);
         QCOMPARE(m.app.settingsOnDisk(), (Rows { { "other", "kept" } }));
         std::optional<QList<VideoRecord>> records;
-        VideoRecords(m.app.store).findByFilename("file:///v.mp4", &m.app.shell, [&](const auto& r) {
-            records = r;
-        });
+        VideoRecords(m.app.store)
+            .findByFilename(
+                "file:///v.mp4", "1", &m.app.shell, [&](const auto& r) { records = r; });
         QTRY_VERIFY(records);
         QCOMPARE(records->size(), 1);
 

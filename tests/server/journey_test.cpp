@@ -46,7 +46,7 @@ TEST_P(Journey, SignUpLogInSendWatchListAndDelete)
     EXPECT_EQ(list["movieids"], "abc12345");
     EXPECT_EQ(list["vcount"], "0");
     EXPECT_EQ(list["orients"], "landscape");
-    EXPECT_EQ(list["thumbsize"], "160x106");
+    EXPECT_EQ(list["thumbsize"], "360x240");
     EXPECT_TRUE(std::regex_match(list["cdates"],
         std::regex("[A-Z][a-z]{2} [0-9]{1,2}, 20[0-9]{2} [0-9]{1,2}:[0-9]{2} [AP]M")))
         << list["cdates"];
@@ -131,7 +131,7 @@ TEST_P(Journey, ListIsNewestFirstWithParallelFields)
     const Answer list = postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } });
     EXPECT_EQ(list["movieids"], "bbbbbbb2;aaaaaaa1");
     EXPECT_EQ(list["orients"], "portrait;landscape");
-    EXPECT_EQ(list["thumbsize"], "80x120;160x106");
+    EXPECT_EQ(list["thumbsize"], "160x240;360x240");
     EXPECT_EQ(list["vcount"], "0;0");
     for (const char* field : { "videoids", "cdates" }) {
         const std::string items = list[field];

@@ -186,8 +186,11 @@ TEST(Probe, ReadsStreamsAndTurnsRotatedSizes)
     EXPECT_FALSE(parseProbe("stream|codec_name=aac|codec_type=audio\nformat|duration=1\n"));
     EXPECT_FALSE(parseProbe("stream|codec_name=h264|codec_type=video|width=640|height=360\n"
                             "format|duration=N/A\n"));
-    EXPECT_EQ(thumbnailSize(360, 240).width, 160);
-    EXPECT_EQ(thumbnailSize(240, 360).height, 120);
+    EXPECT_EQ(thumbnailSize(360, 240).width, 360);
+    EXPECT_EQ(thumbnailSize(360, 240).height, 240);
+    EXPECT_EQ(thumbnailSize(240, 360).width, 160);
+    EXPECT_EQ(thumbnailSize(240, 360).height, 240);
+    EXPECT_EQ(thumbnailSize(1280, 720).width, 360);
     EXPECT_EQ(thumbnailSize(4000, 10).height, 2);
 }
 

@@ -39,7 +39,7 @@ private slots:
         m_store = std::make_unique<Store>(m_folders->privateStorage());
         m_service = std::make_unique<ServiceClient>(m_network,
             Addresses { m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
-                m_server->baseUrl(), 5000 });
+                m_server->baseUrl(), 5000, m_server->baseUrl() });
         m_cameraAppPtr = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
         m_shell = std::make_unique<Shell>(Shell::Services { *m_store, *m_service, m_events,
             m_browser, m_cameras, *m_cameraAppPtr, *m_folders, m_shareSheet, m_fileChooser });
@@ -306,12 +306,12 @@ private slots:
                   QDir().mkpath(QFileInfo(media.filePath(path)).path());
                   QVERIFY(image.save(media.filePath(path)));
               };
-        picture(QStringLiteral("thumbs/r1.jpg"), { 160, 106 }, QColor(30, 110, 170), "r1");
+        picture(QStringLiteral("thumbs/r1.jpg"), { 360, 240 }, QColor(30, 110, 170), "r1");
         picture(QStringLiteral("adverts/4.png"), { 320, 50 }, QColor(220, 130, 20), "Advert 4");
         QByteArray list = encodeForm({ { "resultMsg", "REQUEST_VALID" }, { "videoids", "r0;r1;r2" },
             { "movieids", "m0;m1;m2" },
             { "cdates", "Mar 9, 2025 3:05 AM;Mar 10, 2025 9:41 PM;Apr 1, 2025 12:00 PM" },
-            { "vcount", "0;1;12" }, { "thumbsize", "160x106;160x106;160x106" },
+            { "vcount", "0;1;12" }, { "thumbsize", "360x240;360x240;360x240" },
             { "orients", "landscape;landscape;landscape" } });
         m_server->setScript([&](const LoopbackServer::Request& request) {
             const auto path = request.path();
@@ -344,7 +344,8 @@ private slots:
         QTRY_VERIFY(c->previewBackImage()->hasImage() && c->advertHolder());
         auto* thumbnail = findItem(QStringLiteral("previewBack"));
         QTRY_VERIFY(thumbnail && thumbnail->isVisible());
-        QTRY_COMPARE(thumbnail->property("paintedWidth").toReal(), 360.0); // fitted to the frame
+        // The service's size: at 1.5 times, capped to the frame, it fills the frame.
+        QTRY_COMPARE(thumbnail->property("paintedWidth").toReal(), 360.0);
         auto* banner = findItem(QStringLiteral("advertHolder"));
         QTRY_VERIFY(banner && banner->isVisible());
         QCOMPARE(banner->position(), QPointF(40, 130));
@@ -418,9 +419,15 @@ private slots:
         QVERIFY(login->msg_LoginError1->shown());
         shoot(QStringLiteral("login-input-error.png"));
 
-        // The popup background covers Log in: a click there does nothing.
+        // The popup background covers Log in: a click there does nothing, though the
+        // address would now pass and the click comes well after the last one (the second
+        // of a double click would not act anyway).
+        login->email_txt2->setText(QStringLiteral("ann@example.com"));
+        QTest::lastMouseTimestamp += 1000;
         clickOn(QStringLiteral("btn_loginLogin"));
-        QTest::qWait(0);
+        QVERIFY(login->msg_LoginError1->shown());
+        QVERIFY(!login->preloader1->shown());
+        QVERIFY(m_server->barrier());
         QVERIFY(m_server->requests().isEmpty());
         // A screen reader's press (a second click here would make a double click).
         press(QStringLiteral("btn_loginOK"));

@@ -2,6 +2,7 @@
 
 #include "app/maskedfieldaccessible.h"
 #include "app/shell.h"
+#include "platform/appevents.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
@@ -18,6 +19,15 @@
 #include <QTest>
 #include <memory>
 
+// The desktop's application events, as the app has them, with the end of the app
+// recorded instead of done.
+class ViewAppEvents : public DesktopAppEvents
+{
+public:
+    void quit() override { ++quitCalls; }
+    int quitCalls = 0;
+};
+
 // The app's core and its real window on a loopback service, with the desktop share
 // sheet, file chooser and camera application (its test card: there is no camera here).
 // Items are found by object name and driven with real mouse and key events.
@@ -27,7 +37,7 @@ struct ViewWindow
         : store(folders.privateStorage())
         , service(network,
               Addresses { server.baseUrl(), QStringLiteral("127.0.0.1"), server.port(),
-                  server.baseUrl(), 5000 })
+                  server.baseUrl(), 5000, server.baseUrl() })
         , cameraApp(folders, cameras)
         , shell({ store, service, events, browser, cameras, cameraApp, folders, shareSheet,
               fileChooser })
@@ -100,7 +110,7 @@ struct ViewWindow
     QNetworkAccessManager network;
     Store store;
     ServiceClient service;
-    FakeAppEvents events;
+    ViewAppEvents events;
     RecordingBrowser browser;
     DesktopShareSheet shareSheet { browser };
     DesktopFileChooser fileChooser;

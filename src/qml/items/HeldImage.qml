@@ -22,8 +22,8 @@ Image {
 
     MouseArea {
         anchors.fill: parent
-        enabled: root.control !== null && root.control.wired
-        cursorShape: Qt.PointingHandCursor
+        enabled: root.control !== null && (root.control.wired || root.control.silenced)
+        cursorShape: root.control !== null && root.control.wired ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: root.control.tap()
     }
 }

@@ -73,12 +73,12 @@ Item {
     FocusRing {}
 
     // An unwired button lets taps through to what lies under it, as a page indicator
-    // over its menu item must.
+    // over its menu item must; a silenced one takes them and does nothing.
     MouseArea {
         anchors.fill: parent
-        enabled: root.control.wired
+        enabled: root.control.wired || root.control.silenced
         hoverEnabled: root.highlightPair
-        cursorShape: Qt.PointingHandCursor
+        cursorShape: root.control.wired ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: root.control.tap()
         onEntered: if (root.highlightPair) root.control.pointerEnter()
         onExited: if (root.highlightPair) root.control.pointerLeave()

@@ -49,7 +49,6 @@ Item {
         selectionColor: "#ff8a5c"
         font.family: "Arial"
         font.pixelSize: 24
-        maximumLength: 254
         inputMethodHints: root.control.masked ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                                               : Qt.ImhEmailCharactersOnly
         objectName: root.control.objectName
@@ -60,7 +59,13 @@ Item {
         Accessible.description: root.control.masked ? root.label : root.label + " " + root.control.text
         Accessible.editable: true
         Accessible.onPressAction: field.forceActiveFocus()
-        onTextEdited: root.control.typed(text)
+        // Input beyond what the service takes is cut where it was typed or pasted.
+        onTextEdited: {
+            const cut = root.control.excess(text, cursorPosition)
+            if (cut > 0)
+                remove(cursorPosition - cut, cursorPosition)
+            root.control.typed(text)
+        }
         onActiveFocusChanged: root.control.focused = activeFocus
     }
 

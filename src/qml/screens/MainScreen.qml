@@ -32,7 +32,8 @@ Item {
     PVideo { control: root.c.videoPreview2 }
     // The thumbnail panel. While it holds a picture it covers the whole preview frame,
     // so the last picture of a clip or stream under it never shows beside the
-    // thumbnail, and the thumbnail is fitted to the frame with bars, never beyond it.
+    // thumbnail. The picture is drawn at its control's scale, capped to the frame
+    // keeping its shape, from the frame's top-left corner.
     Item {
         x: 60
         y: 120
@@ -49,10 +50,13 @@ Item {
         }
         HeldImage {
             id: thumbnail
+            readonly property size scaled: Qt.size(root.c.previewBack.imageSize.width * root.c.previewBack.scale,
+                                                   root.c.previewBack.imageSize.height * root.c.previewBack.scale)
+            readonly property real cap: Math.min(1, parent.width / Math.max(1, scaled.width),
+                                                 parent.height / Math.max(1, scaled.height))
             control: root.c.previewBack
-            width: parent.width
-            height: parent.height
-            fillMode: Image.PreserveAspectFit
+            width: scaled.width * cap
+            height: scaled.height * cap
             smooth: true
         }
     }
