@@ -145,7 +145,7 @@ Item {
     PopupButton { control: root.c.btn_areyousure_no; appState: root.appState; width: 170 }
 
     // Diagnostic fields.
-    DebugText { control: root.c.debugField1; width: 464 }
+    DebugText { control: root.c.debugField1 }
     DebugText { control: root.c.debugBox1 }
     DebugText { control: root.c.debugBox2 }
     DebugText { control: root.c.debugBox3 }
