@@ -1,4 +1,5 @@
 import QtQuick
+import "items"
 import Pelumo.Core as Core
 
 // The one window: a fixed design scaled as a whole to the largest size that fits,
@@ -19,6 +20,25 @@ Window {
     visible: true
     title: "Pelumo"
     color: "black"
+
+    // Taken by the only stock controls in the view, the file chooser's: the app's dark
+    // blue and orange rather than a light dialog over the dark screens.
+    palette.window: "#101b2d"
+    palette.windowText: "white"
+    palette.base: "#16243a"
+    palette.alternateBase: "#1a2c4e"
+    palette.text: "white"
+    palette.button: "#1a2c4e"
+    palette.buttonText: "white"
+    palette.brightText: "white"
+    palette.highlight: "#ff8a5c"
+    palette.highlightedText: "#101b2d"
+    palette.light: "#1a2c4e"
+    palette.midlight: "#22334d"
+    palette.mid: "#22334d"
+    palette.dark: "#0b1322"
+    palette.shadow: "black"
+    palette.placeholderText: "#8a97ad"
 
     Item {
         id: design
@@ -50,6 +70,11 @@ Window {
             z: 90
             active: window.shareSheet !== null && window.shareSheet.shown
             Component.onCompleted: setSource("items/ShareSheet.qml", { "sheet": window.shareSheet })
+        }
+
+        ShareNotice {
+            z: 95
+            sheet: window.shareSheet
         }
 
         // Taps in the view. A tap acts on the topmost item that is shown and wired; a
