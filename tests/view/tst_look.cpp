@@ -9,7 +9,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 namespace {
 
@@ -53,6 +56,37 @@ private slots:
     }
 
     void cleanup() { m_w.reset(); }
+
+    // The recorder shows what it records: the test card stands still until Record, then
+    // moves on the preview as it is taken in, and the clock runs with those pictures.
+    void recorderShowsWhatItRecords()
+    {
+        m_w->click(QStringLiteral("btnMainRecord2"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("btn_recorderRecord")));
+        QVERIFY(m_w->item(QStringLiteral("recorderTestCard")));
+        QVERIFY(!m_w->item(QStringLiteral("recorderPreview")));
+        auto* sink = m_w->cameraApp.previewSink();
+        QVERIFY(sink);
+        QSignalSpy pictures(sink, &QVideoSink::videoFrameChanged);
+        m_w->click(QStringLiteral("btn_recorderRecord"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pictures.size() >= 2 * DesktopCameraApp::livePicturesPerSecond, 15000);
+        // Two seconds of pictures shown: the clock has left 0:00 by then, whatever the
+        // machine's speed.
+        auto* clock = m_w->item(QStringLiteral("txt_recorderTime"));
+        QVERIFY(clock);
+        const auto time = clock->property("text").toString();
+        QVERIFY2(!time.startsWith(u"0:00"), qPrintable(time));
+        QVERIFY(m_w->item(QStringLiteral("recorderPreview")));
+        QVERIFY(!m_w->item(QStringLiteral("recorderTestCard")));
+        const auto first = pictures.first().first().value<QVideoFrame>().toImage();
+        const auto last = pictures.last().first().value<QVideoFrame>().toImage();
+        QCOMPARE(first.size(), QSize(360, 240));
+        QVERIFY2(first != last, "the picture does not move");
+        QSignalSpy completed(&m_w->cameraApp, &CameraApp::completed);
+        m_w->click(QStringLiteral("btn_recorderStop"));
+        QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 15000);
+    }
 
     // With no camera there is nothing to flip to: neither switch button shows, on entry,
     // after a record page entry or after a cancelled take.

@@ -181,6 +181,7 @@ private slots:
         shoot(QStringLiteral("recorder-page.png"));
         clickOn(QStringLiteral("btn_recorderRecord"));
         QTRY_VERIFY_WITH_TIMEOUT(m_cameraAppPtr->property("seconds").toInt() >= 1, 10000);
+        shoot(QStringLiteral("recorder-recording.png"));
         clickOn(QStringLiteral("btn_recorderStop"));
         QTRY_VERIFY_WITH_TIMEOUT(c->btnStop->shown(), 15000); // the clip came back and plays
         QVERIFY(QFile::exists(main->state()._videoIDNewestPath));
