@@ -12,6 +12,30 @@ Window {
     property Core.DesktopShareSheet shareSheet: null
     property Core.DesktopFileChooser fileChooser: null
 
+    readonly property bool overlayUp: (cameraApp !== null && cameraApp.active)
+        || (shareSheet !== null && shareSheet.shown)
+    property Item focusBeforeOverlay: null
+
+    onOverlayUpChanged: {
+        if (overlayUp) {
+            focusBeforeOverlay = activeFocusItem
+            return
+        }
+        const before = focusBeforeOverlay
+        focusBeforeOverlay = null
+        // Once the screen is off the overlay's cover and the core has settled its controls.
+        Qt.callLater(() => {
+            if (before && before.visible && before.activeFocusOnTab) {
+                before.forceActiveFocus()
+                return
+            }
+            const screen = screenLoader.item
+            const first = screen ? screen.nextItemInFocusChain(true) : null
+            if (first && first !== screen)
+                first.forceActiveFocus()
+        })
+    }
+
     readonly property int designWidth: 480
     readonly property int designHeight: 800
 
@@ -75,6 +99,17 @@ Window {
         ShareNotice {
             z: 95
             sheet: window.shareSheet
+        }
+
+        // While an overlay is up, the screen under it is off the Tab chain and off the
+        // accessibility bus; when it goes, the keyboard goes back to the control that had
+        // it (the one that opened the overlay), or to the page's first control when that
+        // one is gone.
+        Binding {
+            target: screenLoader.item
+            property: "underOverlay"
+            value: window.overlayUp
+            when: screenLoader.item !== null
         }
 
         // Taps in the view. A tap acts on the topmost item that is shown and wired; a

@@ -352,7 +352,11 @@ private slots:
         const auto areas = banner->findChildren<QQuickItem*>();
         QVERIFY(!areas.isEmpty());
         QCOMPARE(areas.first()->property("cursorShape").toInt(), int(Qt::PointingHandCursor));
-        QCOMPARE(QAccessible::queryAccessibleInterface(banner)->role(), QAccessible::Button);
+        // A screen reader hears what the banner is, not a nameless button.
+        auto* bannerAccessible = QAccessible::queryAccessibleInterface(banner);
+        QCOMPARE(bannerAccessible->role(), QAccessible::Button);
+        QCOMPARE(bannerAccessible->text(QAccessible::Name), QStringLiteral("advertHolder"));
+        QCOMPARE(bannerAccessible->text(QAccessible::Description), QStringLiteral("Advert"));
         shoot(QStringLiteral("cloud-thumbnail-banner.png"));
 
         clickOn(QStringLiteral("btnDelete"));

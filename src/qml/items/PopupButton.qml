@@ -16,6 +16,10 @@ PButton {
     // pressed button may have left the Tab chain while the form was busy).
     property Item focusAfter: null
 
+    // Escape on it taps this control (the popup's cancel); an OK button is its own.
+    property Core.Control cancel: ok ? control : null
+
+    popup: true
     highlightPair: false
     width: 200
     height: 64
@@ -44,5 +48,5 @@ PButton {
             })
         }
     }
-    Keys.onEscapePressed: if (ok) control.tap()
+    Keys.onEscapePressed: if (cancel) cancel.tap()
 }
