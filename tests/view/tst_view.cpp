@@ -17,6 +17,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -261,6 +262,10 @@ private slots:
         clickOn(QStringLiteral("btn_shareCopy"));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), link);
         QTRY_VERIFY(!findItem(QStringLiteral("shareSheet")));
+        QTRY_VERIFY(findItem(QStringLiteral("txt_shareNotice"))->isVisible());
+        shoot(QStringLiteral("link-copied.png"));
+        // The notice goes by itself, before the next screens are shot.
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(QStringLiteral("txt_shareNotice"))->isVisible(), 10000);
 
         // The file dialog opens with the chooser's title, filter and folder.
         auto* dialog
@@ -526,10 +531,21 @@ private:
         return nullptr;
     }
 
+    // The window's picture once the art drawn off the event thread is in and nothing
+    // moves any more (or, where something always moves, after a short while).
     void shoot(const QString& file)
     {
         QDir().mkpath(QStringLiteral(PELUMO_SHOT_DIR));
-        QVERIFY(m_window->grabWindow().save(QDir(QStringLiteral(PELUMO_SHOT_DIR)).filePath(file)));
+        QImage previous = m_window->grabWindow();
+        QDeadlineTimer deadline(1500);
+        for (;;) {
+            QTest::qWait(60);
+            QImage current = m_window->grabWindow();
+            if (current == previous || deadline.hasExpired())
+                break;
+            previous = std::move(current);
+        }
+        QVERIFY(previous.save(QDir(QStringLiteral(PELUMO_SHOT_DIR)).filePath(file)));
     }
 
     std::unique_ptr<TempFolders> m_folders;

@@ -97,16 +97,23 @@ FocusScope {
             Accessible.name: objectName
         }
 
+        // Readable over the moving pattern too.
+        Rectangle {
+            anchors.centerIn: noCamera
+            width: noCamera.contentWidth + 24
+            height: noCamera.contentHeight + 8
+            radius: height / 2
+            color: "#b30d0d12"
+            visible: noCamera.visible
+        }
         RecorderText {
+            id: noCamera
             objectName: "txt_recorderNoCamera"
             y: parent.height - height - 14
             visible: root.up && !root.withCamera
             text: "no camera — test card"
             font.pixelSize: 20
             color: "#d8d8e0"
-            // Readable over the moving pattern too.
-            style: Text.Outline
-            styleColor: "black"
         }
     }
 
