@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <functional>
 
 namespace {
 
@@ -215,8 +216,8 @@ private slots:
         }
     }
 
-    // The file chooser wears the app's dark colours, not the stock light dialog.
-    void fileChooserIsDark()
+    // The file chooser wears the app's dark colours and its font, not the stock light dialog.
+    void fileChooserInTheAppsLook()
     {
         m_w->click(QStringLiteral("topmenuView"));
         QTRY_VERIFY(m_w->item(QStringLiteral("btnSharephone")));
@@ -238,6 +239,19 @@ private slots:
                 return light * 16 < qint64(shot.width()) * shot.height() / 2 / 20;
             }(),
             5000);
+        // In the app's font: every label of the dialog is Calibri.
+        QStringList families;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (QByteArray(item->metaObject()->className()).contains("Label"))
+                families << item->property("font").value<QFont>().family();
+            for (auto* child : item->childItems())
+                walk(child);
+        };
+        walk(m_w->window->contentItem());
+        QVERIFY(!families.isEmpty());
+        QCOMPARE(families.count(QStringLiteral("Calibri")), families.size());
         m_w->key(Qt::Key_Escape);
         QTRY_VERIFY(!m_w->fileChooser.isActive());
     }
