@@ -310,13 +310,7 @@ private slots:
         auto* main = qobject_cast<MainScreen*>(m_w->shell.screen());
         QVERIFY(main);
         auto* c = main->controls();
-        m_w->click(QStringLiteral("topmenuView"));
-        QTRY_VERIFY(m_w->item(QStringLiteral("btnSharecloud")));
-        // A clip on show with its arrows, as the cloud list leaves it.
-        buttonsOnPreviewPage(*c);
-        showWired(c->buttonPrev, QStringLiteral("onClickPrevButton"));
-        showWired(c->buttonNext, QStringLiteral("onClickNextButton"));
-        QTRY_VERIFY(m_w->item(QStringLiteral("btnDelete")));
+        showAStoredClip();
         for (int i = 0; i < 12 && !m_w->focused(QStringLiteral("btnDelete")); ++i)
             m_w->key(Qt::Key_Tab);
         QTRY_VERIFY(m_w->focused(QStringLiteral("btnDelete")));
@@ -373,6 +367,11 @@ private slots:
             << "btn_loginOK" << QStringList { "btn_loginOK", "msg_LoginError4", "statusBg_login" }
             << QStringList { "email_txt2", "passwd_txt2", "btn_loginLogin", "btn_loginBack",
                    "htm_forgotPasswd", "htm_forgotPasswd_link0", "txt_loginTitle" };
+        QTest::newRow("delete box")
+            << "btn_areyousure_no"
+            << QStringList { "btn_areyousure_no", "btn_areyousure_yes", "statusmsg_areyousure" }
+            << QStringList { "buttonPrev", "buttonNext", "btnPreview", "btnSendTo999", "btnDelete",
+                   "topmenuRecord" };
     }
 
     void onlyTheTopLayerOnTheTree()
@@ -389,6 +388,8 @@ private slots:
             m_w->shell.goTo(ScreenId::Main);
             QTRY_VERIFY(m_w->item(QStringLiteral("btnMainRecord2")));
         }
+        if (layer == u"btn_areyousure_no")
+            showAStoredClip();
         const auto once = [&](const QStringList& names) {
             const auto showing = showingNames(root);
             for (const auto& name : names) {
@@ -403,6 +404,8 @@ private slots:
         else if (layer == u"shareSheet")
             m_w->shareSheet.share(QStringLiteral("New video msg from ann"),
                 QStringLiteral("http://127.0.0.1/s/?v=k3x9a0qz"), QStringLiteral("Share on:"));
+        else if (layer == u"btn_areyousure_no")
+            m_w->click(QStringLiteral("btnDelete"));
         else
             m_w->click(QStringLiteral("btn_loginLogin"));
         QTRY_VERIFY(m_w->item(on.first()));
@@ -552,6 +555,20 @@ private slots:
     }
 
 private:
+    // The picker page with a clip on show and its arrows, as the cloud list leaves it.
+    void showAStoredClip()
+    {
+        auto* main = qobject_cast<MainScreen*>(m_w->shell.screen());
+        QVERIFY(main);
+        auto* c = main->controls();
+        m_w->click(QStringLiteral("topmenuView"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("btnSharecloud")));
+        buttonsOnPreviewPage(*c);
+        showWired(c->buttonPrev, QStringLiteral("onClickPrevButton"));
+        showWired(c->buttonNext, QStringLiteral("onClickNextButton"));
+        QTRY_VERIFY(m_w->item(QStringLiteral("btnDelete")));
+    }
+
     std::unique_ptr<ViewWindow> m_w;
 };
 
