@@ -1,6 +1,7 @@
 #include "app/desktopapp.h"
 
 #include "app/maskedfieldaccessible.h"
+#include "app/viewfont.h"
 #include "platform/folders.h"
 #include "platform/heaps.h"
 
@@ -30,6 +31,7 @@ void DesktopApp::start()
     QObject::connect(
         &m_engine, &QQmlApplicationEngine::objectCreationFailed, qApp,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    installViewFont();
     // By the module's resource path: loading by module and type name needs Qt 6.5.
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
     installMaskedFieldAccessible();

@@ -130,8 +130,8 @@ void MainScreen::enter()
         item->show();
     showPageIndicator(m_c, Page::Record);
 
-    // With one camera the front switch is shown but not yet wired.
-    if (m_s.cameraCount < 2) {
+    // With one camera the front switch is shown but not yet wired; with none, neither is.
+    if (m_s.cameraCount < 2 && m_s.cameraPresent) {
         m_c.revcam_2front->show();
         hideUnwired(m_c.revcam_2rear);
     }

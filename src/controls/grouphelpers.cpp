@@ -19,6 +19,11 @@ void hideUnwired(Control* control)
 
 void applyCameraSwitchRule(MainControls& c, const MainState& s)
 {
+    if (!s.cameraPresent) {
+        hideUnwired(c.revcam_2front);
+        hideUnwired(c.revcam_2rear);
+        return;
+    }
     const bool front = s.cameraSide == u"front";
     Control* offered = front ? c.revcam_2rear : c.revcam_2front;
     Control* other = front ? c.revcam_2front : c.revcam_2rear;

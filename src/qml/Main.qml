@@ -1,4 +1,5 @@
 import QtQuick
+import "items"
 import Pelumo.Core as Core
 
 // The one window: a fixed design scaled as a whole to the largest size that fits,
@@ -11,6 +12,30 @@ Window {
     property Core.DesktopShareSheet shareSheet: null
     property Core.DesktopFileChooser fileChooser: null
 
+    readonly property bool overlayUp: (cameraApp !== null && cameraApp.active)
+        || (shareSheet !== null && shareSheet.shown)
+    property Item focusBeforeOverlay: null
+
+    onOverlayUpChanged: {
+        if (overlayUp) {
+            focusBeforeOverlay = activeFocusItem
+            return
+        }
+        const before = focusBeforeOverlay
+        focusBeforeOverlay = null
+        // Once the screen is off the overlay's cover and the core has settled its controls.
+        Qt.callLater(() => {
+            if (before && before.visible && before.activeFocusOnTab) {
+                before.forceActiveFocus()
+                return
+            }
+            const screen = screenLoader.item
+            const first = screen ? screen.nextItemInFocusChain(true) : null
+            if (first && first !== screen)
+                first.forceActiveFocus()
+        })
+    }
+
     readonly property int designWidth: 480
     readonly property int designHeight: 800
 
@@ -19,6 +44,25 @@ Window {
     visible: true
     title: "Pelumo"
     color: "black"
+
+    // Taken by the only stock controls in the view, the file chooser's: the app's dark
+    // blue and orange rather than a light dialog over the dark screens.
+    palette.window: "#101b2d"
+    palette.windowText: "white"
+    palette.base: "#16243a"
+    palette.alternateBase: "#1a2c4e"
+    palette.text: "white"
+    palette.button: "#1a2c4e"
+    palette.buttonText: "white"
+    palette.brightText: "white"
+    palette.highlight: "#ff8a5c"
+    palette.highlightedText: "#101b2d"
+    palette.light: "#1a2c4e"
+    palette.midlight: "#22334d"
+    palette.mid: "#22334d"
+    palette.dark: "#0b1322"
+    palette.shadow: "black"
+    palette.placeholderText: "#8a97ad"
 
     Item {
         id: design
@@ -50,6 +94,22 @@ Window {
             z: 90
             active: window.shareSheet !== null && window.shareSheet.shown
             Component.onCompleted: setSource("items/ShareSheet.qml", { "sheet": window.shareSheet })
+        }
+
+        ShareNotice {
+            z: 95
+            sheet: window.shareSheet
+        }
+
+        // While an overlay is up, the screen under it is off the Tab chain and off the
+        // accessibility bus; when it goes, the keyboard goes back to the control that had
+        // it (the one that opened the overlay), or to the page's first control when that
+        // one is gone.
+        Binding {
+            target: screenLoader.item
+            property: "underOverlay"
+            value: window.overlayUp
+            when: screenLoader.item !== null
         }
 
         // Taps in the view. A tap acts on the topmost item that is shown and wired; a

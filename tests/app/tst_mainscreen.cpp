@@ -216,6 +216,13 @@ private slots:
         QVERIFY(m.c->msg_noCamera->shown());
         QVERIFY(m.app.cameras.taken.isEmpty());
         QVERIFY(!m.app.cameras.attachedTo);
+        // Nothing to flip to, on entry or after a record page entry.
+        const auto noFlip = [&] {
+            return hiddenAndUnwired(m.c->revcam_2front) && hiddenAndUnwired(m.c->revcam_2rear);
+        };
+        QVERIFY(noFlip());
+        m.tap(m.c->topmenuRecord);
+        QVERIFY(noFlip());
         m.tap(m.c->btnMainRecord2);
         QCOMPARE(m.app.cameraApp.launches, 1);
         QVERIFY(hiddenAndUnwired(m.c->btnMainRecord2));

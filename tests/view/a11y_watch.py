@@ -1,6 +1,7 @@
 """Reads one application's accessibility tree over AT-SPI the way a screen reader does,
 over and over, until its standard input closes. Prints a line whenever the set of
-focused items changes ("focused NAME ROLE STATE,STATE"), a line for every item whose
+focused items changes ("focused NAME ROLE STATE,STATE"), a line whenever the names of
+the items showing change ("showing NAME NAME ..."), a line for every item whose
 name, description or text holds SECRET ("leak NAME ROLE"), a line after each complete walk
 ("walk N") and at the end the number of walks ("walks N").
 
@@ -33,18 +34,20 @@ def stdin_closed():
 
 def main():
     pid, secret = int(sys.argv[1]), sys.argv[2]
-    walks, focused, leaked = 0, None, set()
+    walks, focused, showing, leaked = 0, None, None, set()
     while not stdin_closed():
         root = application(pid)
         if root is None:
             time.sleep(0.02)
             continue
-        now = []
+        now, shown = [], []
         for node in walk(root):
             try:
                 states = node.getState()
                 name = node.name or ""
                 role = node.getRoleName().replace(" ", "-")
+                if name and states.contains(pyatspi.STATE_SHOWING):
+                    shown.append(name)
                 if states.contains(pyatspi.STATE_FOCUSED):
                     now.append("%s %s %s" % (name or "-", role, ",".join(
                         sorted(pyatspi.stateToString(s) for s in states.getStates()))))
@@ -53,6 +56,9 @@ def main():
                     print("leak %s %s" % (name or "-", role), flush=True)
             except Exception:  # noqa: BLE001
                 continue
+        if shown != showing:
+            showing = shown
+            print("showing %s" % " ".join(shown), flush=True)
         if now != focused:
             focused = now
             print("focused %s" % (" | ".join(now) if now else "-"), flush=True)

@@ -5,6 +5,7 @@
 #include "account/signupscreen.h"
 #include "app/mainscreen.h"
 #include "app/shell.h"
+#include "app/viewfont.h"
 #include "controls/grouphelpers.h"
 #include "library/cloudplayback.h"
 #include "platform/desktopcameraapp.h"
@@ -96,6 +97,7 @@ private slots:
                 { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(m_cameraApp.get()) },
                 { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&m_shareSheet) },
                 { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&m_fileChooser) } });
+        installViewFont(); // as the app does
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());

@@ -3,6 +3,7 @@
 #include "app/homescreen.h"
 #include "app/mainscreen.h"
 #include "app/shell.h"
+#include "app/viewfont.h"
 #include "controls/grouphelpers.h"
 #include "library/cloudplayback.h"
 #include "platform/desktopcameraapp.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -50,6 +52,7 @@ private slots:
             { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(m_cameraAppPtr.get()) },
             { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&m_shareSheet) },
             { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&m_fileChooser) } });
+        installViewFont(); // as the app does
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
@@ -181,6 +184,7 @@ private slots:
         shoot(QStringLiteral("recorder-page.png"));
         clickOn(QStringLiteral("btn_recorderRecord"));
         QTRY_VERIFY_WITH_TIMEOUT(m_cameraAppPtr->property("seconds").toInt() >= 1, 10000);
+        shoot(QStringLiteral("recorder-recording.png"));
         clickOn(QStringLiteral("btn_recorderStop"));
         QTRY_VERIFY_WITH_TIMEOUT(c->btnStop->shown(), 15000); // the clip came back and plays
         QVERIFY(QFile::exists(main->state()._videoIDNewestPath));
@@ -260,6 +264,10 @@ private slots:
         clickOn(QStringLiteral("btn_shareCopy"));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), link);
         QTRY_VERIFY(!findItem(QStringLiteral("shareSheet")));
+        QTRY_VERIFY(findItem(QStringLiteral("txt_shareNotice"))->isVisible());
+        shoot(QStringLiteral("link-copied.png"));
+        // The notice goes by itself, before the next screens are shot.
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(QStringLiteral("txt_shareNotice"))->isVisible(), 10000);
 
         // The file dialog opens with the chooser's title, filter and folder.
         auto* dialog
@@ -352,7 +360,11 @@ private slots:
         const auto areas = banner->findChildren<QQuickItem*>();
         QVERIFY(!areas.isEmpty());
         QCOMPARE(areas.first()->property("cursorShape").toInt(), int(Qt::PointingHandCursor));
-        QCOMPARE(QAccessible::queryAccessibleInterface(banner)->role(), QAccessible::Button);
+        // A screen reader hears what the banner is, not a nameless button.
+        auto* bannerAccessible = QAccessible::queryAccessibleInterface(banner);
+        QCOMPARE(bannerAccessible->role(), QAccessible::Button);
+        QCOMPARE(bannerAccessible->text(QAccessible::Name), QStringLiteral("advertHolder"));
+        QCOMPARE(bannerAccessible->text(QAccessible::Description), QStringLiteral("Advert"));
         shoot(QStringLiteral("cloud-thumbnail-banner.png"));
 
         clickOn(QStringLiteral("btnDelete"));
@@ -528,10 +540,21 @@ private:
         return nullptr;
     }
 
+    // The window's picture once the art drawn off the event thread is in and nothing
+    // moves any more (or, where something always moves, after a short while).
     void shoot(const QString& file)
     {
         QDir().mkpath(QStringLiteral(PELUMO_SHOT_DIR));
-        QVERIFY(m_window->grabWindow().save(QDir(QStringLiteral(PELUMO_SHOT_DIR)).filePath(file)));
+        QImage previous = m_window->grabWindow();
+        QDeadlineTimer deadline(1500);
+        for (;;) {
+            QTest::qWait(60);
+            QImage current = m_window->grabWindow();
+            if (current == previous || deadline.hasExpired())
+                break;
+            previous = std::move(current);
+        }
+        QVERIFY(previous.save(QDir(QStringLiteral(PELUMO_SHOT_DIR)).filePath(file)));
     }
 
     std::unique_ptr<TempFolders> m_folders;

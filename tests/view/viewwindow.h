@@ -2,6 +2,7 @@
 
 #include "app/maskedfieldaccessible.h"
 #include "app/shell.h"
+#include "app/viewfont.h"
 #include "platform/appevents.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
@@ -51,6 +52,7 @@ struct ViewWindow
             { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(&cameraApp) },
             { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&shareSheet) },
             { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&fileChooser) } });
+        installViewFont(); // as the app does
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
         installMaskedFieldAccessible(); // as the app does
         if (engine.rootObjects().isEmpty())

@@ -11,6 +11,8 @@ Item {
     property string label
     // The field that has the focus when its form opens.
     property bool first: false
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
 
     x: control.x
     y: control.y
@@ -53,7 +55,8 @@ Item {
                                               : Qt.ImhEmailCharactersOnly
         objectName: root.control.objectName
         focus: root.first
-        activeFocusOnTab: true
+        activeFocusOnTab: activeFocus || !root.covered
+        Accessible.ignored: root.covered
         Accessible.role: Accessible.EditableText
         Accessible.name: objectName
         Accessible.description: root.control.masked ? root.label : root.label + " " + root.control.text

@@ -19,6 +19,10 @@ PButton {
     // pressed button may have left the Tab chain while the form was busy).
     property Item focusAfter: null
 
+    // Escape on it taps this control (the popup's cancel); an OK button is its own.
+    property Core.Control cancel: ok ? control : null
+
+    popup: true
     highlightPair: false
     width: 200
     height: 64
@@ -51,7 +55,7 @@ PButton {
             })
         }
     }
-    Keys.onEscapePressed: if (ok) control.tap()
+    Keys.onEscapePressed: if (cancel) cancel.tap()
 
     // Once the core has finished the step that brought the popup up: a focus it gave
     // meanwhile is kept for after the popup, and the OK takes Enter now.
