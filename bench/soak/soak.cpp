@@ -102,7 +102,8 @@ public:
         : m_serviceDb(QString::fromStdString((service.dataDir() / "pelumo.db").string()))
         , m_app(folders, m_events,
               Addresses { QString::fromStdString(service.serviceUrl()), QStringLiteral("127.0.0.1"),
-                  service.mediaPort(), QString::fromStdString(service.serviceUrl()), 30000 })
+                  service.mediaPort(), QString::fromStdString(service.serviceUrl()), 30000,
+                  QStringLiteral("http://127.0.0.1:%1").arg(service.mediaPort()) })
     {
         m_app.start();
         m_window = m_app.window();
