@@ -3,9 +3,9 @@
 #include "platform/logging.h"
 #include "platform/playerengine.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QThread>
 #include <QVideoSink>
