@@ -143,13 +143,19 @@ public:
             "the service did not make every clip");
         until(
             [&] {
-                click("topmenuView");
+                toPickerPage();
                 click("btnSharecloud");
                 return QTest::qWaitFor(
                     [&] { return main()->state().cloudVideoList.size() >= clips; }, 5000);
             },
             120000, "the cloud list never held every clip");
-        // Where every loop ends: the picker page with no entry shown.
+        toPickerPage();
+    }
+
+    // Where every loop ends: the picker page with no entry shown. By way of the Prefs tab,
+    // as after a send the Videos tab of the picker page takes no taps.
+    void toPickerPage()
+    {
         click("topmenuSettings");
         waitFor("btn_mainLogout", 20000);
         click("topmenuView");
