@@ -61,8 +61,9 @@ int main(int argc, char* argv[])
     const QString file = args[4];
 
     TempFolders folders;
-    TestCore core(
-        folders, { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 30000 });
+    TestCore core(folders,
+        { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 30000,
+            QStringLiteral("http://127.0.0.1:%1").arg(mediaPort) });
     auto& shell = core.shell;
 
     core.store.openStore(&shell, [](const StoreResult&) {});

@@ -241,6 +241,7 @@ bool ClipStore::removeOwned(std::int32_t uid, std::int32_t recid, const std::str
             return false;
         db.prepare("DELETE FROM notices WHERE recid = ?").bind(recid).run();
         db.prepare("DELETE FROM jobs WHERE vid = ?").bind(vid).run();
+        db.prepare("DELETE FROM viewers WHERE vid = ?").bind(vid).run();
         changedListing(db, uid);
         transaction.commit();
         return true;
@@ -268,16 +269,27 @@ bool ClipStore::setPublic(std::int32_t uid, const std::string& vid, bool on)
     return db->changes() == 1;
 }
 
-std::optional<View> ClipStore::countView(const std::string& vid)
+std::optional<View> ClipStore::countView(
+    const std::string& vid, const std::string& viewer, std::int64_t day)
 {
     auto view = m_database.retrying([&](Connection& db) -> std::optional<View> {
         Transaction transaction(db);
-        db.prepare("UPDATE clips SET views = views + 1 WHERE vid = ?").bind(vid).run();
-        if (db.changes() != 1)
+        auto row = db.prepare(select("WHERE vid = ? AND state = 'ready'"));
+        if (!row.bind(vid).step())
             return std::nullopt;
-        auto row = db.prepare(select("WHERE vid = ?"));
-        row.bind(vid).step();
-        View view { readClip(row), false };
+        View view { readClip(row), false, false };
+        // Yesterday's rows still tell a viewer near midnight apart; older ones tell nothing.
+        db.prepare("DELETE FROM viewers WHERE day < ?").bind(day - 1).run();
+        db.prepare("INSERT INTO viewers (vid, viewer, day) VALUES (?, ?, ?) ON CONFLICT DO NOTHING")
+            .bind(vid, viewer, day)
+            .run();
+        if (db.changes() != 1) {
+            transaction.commit();
+            return view;
+        }
+        view.counted = true;
+        db.prepare("UPDATE clips SET views = views + 1 WHERE vid = ?").bind(vid).run();
+        ++view.clip.views;
         if (view.clip.sendNotice) {
             db.prepare("INSERT INTO notices (recid, vid, uid, viewed) VALUES (?, ?, ?, ?)"
                        " ON CONFLICT DO NOTHING")
@@ -290,7 +302,7 @@ std::optional<View> ClipStore::countView(const std::string& vid)
         transaction.commit();
         return view;
     });
-    if (view)
+    if (view && view->counted)
         ++m_listingVersion;
     return view;
 }

@@ -40,10 +40,12 @@ struct Clip : NewClip
     bool isPublic = false;
 };
 
-// A view counted on the viewer page.
+// A play reported by the viewer page.
 struct View
 {
     Clip clip;
+    // False when this viewer was already counted for the clip that day.
+    bool counted = false;
     bool firstNotice = false;
 };
 
@@ -95,8 +97,11 @@ public:
     bool setSendNotice(std::int32_t uid, const std::string& vid, bool on);
     bool setPublic(std::int32_t uid, const std::string& vid, bool on);
 
-    // Counts one view; the first view of a clip whose sender asked for a notice records one.
-    [[nodiscard]] std::optional<View> countView(const std::string& vid);
+    // Counts a view of a ready clip by one viewer, once per day (days since the epoch, UTC);
+    // the first view of a clip whose sender asked for a notice records one. Nothing when
+    // there is no such ready clip.
+    [[nodiscard]] std::optional<View> countView(
+        const std::string& vid, const std::string& viewer, std::int64_t day);
 
 private:
     template <typename Key> std::optional<Clip> first(const char* where, const Key& key);

@@ -12,8 +12,9 @@ class ClipStore;
 class MediaFiles;
 struct Clip;
 
-// Thumbnails, FLV clips and viewer-page MP4s. Files are streamed from disk in small pieces
-// (honouring Range), never read whole into memory, and only for clips that are ready.
+// Thumbnails, link-preview frames, FLV clips and viewer-page MP4s and WebMs. Files are streamed
+// from disk in small pieces (honouring Range), never read whole into memory, and only for clips
+// that are ready.
 class MediaApi
 {
 public:
@@ -23,6 +24,7 @@ public:
     void flv(const http::Request& req, http::Response& res);
     void mp4(const http::Request& req, http::Response& res);
     void webm(const http::Request& req, http::Response& res);
+    void preview(const http::Request& req, http::Response& res);
 
 private:
     using FileOf = std::filesystem::path (MediaFiles::*)(const std::string&) const;

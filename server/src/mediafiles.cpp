@@ -122,6 +122,10 @@ fs::path MediaFiles::thumbnail(const std::string& vid) const
 {
     return m_clips / (vid + ".jpg");
 }
+fs::path MediaFiles::preview(const std::string& vid) const
+{
+    return m_clips / (vid + ".preview.jpg");
+}
 
 bool MediaFiles::placeOriginal(TempFile& file, const std::string& vid)
 {
@@ -144,9 +148,10 @@ void MediaFiles::publish(TempFile& file, const fs::path& target)
     file.release();
 }
 
-PublishedFile::PublishedFile(int fd, std::uint64_t size)
+PublishedFile::PublishedFile(int fd, std::uint64_t size, std::int64_t modifiedNs)
     : m_fd(fd)
     , m_size(size)
+    , m_modifiedNs(modifiedNs)
 { }
 
 PublishedFile::~PublishedFile()
@@ -170,7 +175,8 @@ std::shared_ptr<const PublishedFile> MediaFiles::open(const fs::path& target) co
         ::close(fd);
         return nullptr;
     }
-    return std::make_shared<const PublishedFile>(fd, static_cast<std::uint64_t>(info.st_size));
+    return std::make_shared<const PublishedFile>(fd, static_cast<std::uint64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec);
 }
 
 void MediaFiles::removeOriginal(const std::string& vid)
@@ -186,6 +192,7 @@ void MediaFiles::removeOutputs(const std::string& vid)
     fs::remove(mp4(vid), ignored);
     fs::remove(webm(vid), ignored);
     fs::remove(thumbnail(vid), ignored);
+    fs::remove(preview(vid), ignored);
 }
 
 void MediaFiles::sweep(

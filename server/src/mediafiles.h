@@ -40,18 +40,21 @@ private:
 class PublishedFile
 {
 public:
-    PublishedFile(int fd, std::uint64_t size);
+    PublishedFile(int fd, std::uint64_t size, std::int64_t modifiedNs);
     ~PublishedFile();
     PublishedFile(const PublishedFile&) = delete;
     PublishedFile& operator=(const PublishedFile&) = delete;
 
     [[nodiscard]] std::uint64_t size() const { return m_size; }
+    // When it was published, in nanoseconds since the epoch: with the size, its version.
+    [[nodiscard]] std::int64_t modifiedNs() const { return m_modifiedNs; }
     // Up to length bytes from offset; 0 at the end, -1 on an error.
     ssize_t read(std::uint64_t offset, char* buffer, std::size_t length) const;
 
 private:
     int m_fd;
     std::uint64_t m_size;
+    std::int64_t m_modifiedNs;
 };
 
 // The media area of the data folder. Every file appears under its final name only by a
@@ -63,6 +66,7 @@ private:
 //   clips/<vid>.mp4           the same clip for the viewer page
 //   clips/<vid>.webm          the viewer page's second choice, for browsers without H.264
 //   clips/<vid>.jpg           its thumbnail
+//   clips/<vid>.preview.jpg   a large frame for link previews and the viewer page's poster
 class MediaFiles
 {
 public:
@@ -74,6 +78,7 @@ public:
     [[nodiscard]] std::filesystem::path mp4(const std::string& vid) const;
     [[nodiscard]] std::filesystem::path webm(const std::string& vid) const;
     [[nodiscard]] std::filesystem::path thumbnail(const std::string& vid) const;
+    [[nodiscard]] std::filesystem::path preview(const std::string& vid) const;
 
     // Moves a finished upload into place; false when that video id already has one.
     bool placeOriginal(TempFile& file, const std::string& vid);

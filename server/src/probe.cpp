@@ -110,9 +110,18 @@ namespace pelumo {
 
 Size thumbnailSize(int width, int height)
 {
-    const double scale = std::min(160.0 / width, 120.0 / height);
+    // The app's preview frame is 360 x 240; it draws a thumbnail at 1.5 or 2.6 times its
+    // size, capped to the frame keeping its shape. One fitted to the frame therefore fills
+    // it in one direction, pixel for pixel.
+    const double scale = std::min(360.0 / width, 240.0 / height);
     const auto even = [](double side) { return std::max(2, static_cast<int>(side / 2) * 2); };
     return { even(width * scale), even(height * scale) };
+}
+
+Size previewSize(int width, int height)
+{
+    const auto even = [](double side) { return std::max(2, static_cast<int>(side / 2) * 2); };
+    return { previewWidth, even(previewWidth * static_cast<double>(height) / width) };
 }
 
 } // namespace pelumo

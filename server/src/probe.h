@@ -51,7 +51,12 @@ struct Size
     int height = 0;
 };
 
-// A thumbnail's size: the picture fitted into 160x120, sides even, at least 2.
+// A thumbnail's size: the picture fitted into 360x240, sides even, at least 2.
 [[nodiscard]] Size thumbnailSize(int width, int height);
+
+// Link previews are shown large by chat apps from this width on.
+constexpr int previewWidth = 1200;
+// A preview's size: previewWidth wide, the picture's shape, height even.
+[[nodiscard]] Size previewSize(int width, int height);
 
 } // namespace pelumo

@@ -87,8 +87,20 @@ void jobsTable(Connection& db)
             " WHERE state = 'ready' AND webm = 'waiting' ON CONFLICT DO NOTHING");
 }
 
-// Version 2: the throttle. Version 3: the jobs.
-const std::vector<Step> sqliteSteps = { sqliteTables, throttleTable, jobsTable };
+// Which viewers a clip's views came from, per day, so a viewer counts once a day. Views
+// counted before it came stay in the clips' totals.
+void viewersTable(Connection& db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS viewers ("
+            " vid TEXT NOT NULL,"
+            " viewer TEXT NOT NULL,"
+            " day BIGINT NOT NULL,"
+            " PRIMARY KEY (vid, viewer, day))");
+    db.exec("CREATE INDEX IF NOT EXISTS viewers_by_day ON viewers (day)");
+}
+
+// Version 2: the throttle. Version 3: the jobs. Version 4: the viewers.
+const std::vector<Step> sqliteSteps = { sqliteTables, throttleTable, jobsTable, viewersTable };
 
 // Version 1: the same tables. Addresses are unique whatever their letter case, through an
 // index on their lower case.
@@ -135,9 +147,9 @@ void postgresListings(Connection& db)
     db.exec("CREATE TABLE listings (uid INTEGER PRIMARY KEY, version BIGINT NOT NULL)");
 }
 
-// Version 3: the throttle. Version 4: the jobs.
+// Version 3: the throttle. Version 4: the jobs. Version 5: the viewers.
 const std::vector<Step> postgresSteps
-    = { postgresTables, postgresListings, throttleTable, jobsTable };
+    = { postgresTables, postgresListings, throttleTable, jobsTable, viewersTable };
 
 const std::vector<Step>& stepsOf(Engine engine)
 {

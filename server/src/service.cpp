@@ -86,7 +86,7 @@ void Service::routes()
     m_uploadApi = std::make_unique<UploadApi>(
         m_accounts, m_clips, m_files, m_transcoder, m_options.maxUpload);
     m_mediaApi = std::make_unique<MediaApi>(m_clips, m_files);
-    m_website = std::make_unique<Website>(m_clips, m_links);
+    m_website = std::make_unique<Website>(m_clips, m_files, m_links);
     m_adverts = std::make_unique<Adverts>(m_links.site);
 
     using Req = http::Request;
@@ -112,12 +112,19 @@ void Service::routes()
     m_service.Get("/", [&](const Req& q, Res& s) { site.page(q, s); });
     m_service.Get("/s/", [&](const Req& q, Res& s) { site.viewer(q, s); });
     m_service.Get("/s/player.js", [&](const Req&, Res& s) { site.playerScript(s); });
+    m_service.Post("/s/view", [&](const Req& q, Res& s) { site.reportView(q, s); });
+    m_service.Get("/oembed", [&](const Req& q, Res& s) { site.oembed(q, s); });
+    m_service.Get("/favicon.svg", [&](const Req&, Res& s) { site.favicon(s); });
+    m_service.Get("/favicon.ico", [&](const Req&, Res& s) { site.favicon(s); });
+    m_service.Get("/robots.txt", [&](const Req&, Res& s) { site.robots(s); });
 
     auto& uploads = *m_uploadApi;
     m_media.PostStreamed("/videobank/videogreetings/uservideos/uploader.php",
         [&](const Req& q, Res& s) { return uploads.upload(q, s); });
     m_media.Get(R"(/videobank/videogreetings/thumbs/([0-9]{1,10})\.jpg)",
         [&](const Req& q, Res& s) { media.thumbnail(q, s); });
+    m_media.Get(R"(/videobank/videogreetings/previews/([0-9a-z]{8})\.jpg)",
+        [&](const Req& q, Res& s) { media.preview(q, s); });
     m_media.Get(R"(/videobank/videogreetings/([0-9a-z]{8})\.777\.flv)",
         [&](const Req& q, Res& s) { media.flv(q, s); });
     m_media.Get(R"(/videobank/videogreetings/([0-9a-z]{8})\.mp4)",

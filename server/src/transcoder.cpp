@@ -70,21 +70,34 @@ std::vector<std::string> webmCommand(
     return argv;
 }
 
-std::vector<std::string> thumbnailCommand(
-    const Clip& clip, const std::filesystem::path& mp4, const std::filesystem::path& output)
+// One frame of the clip as a JPEG of the given size, a little into the clip: first frames
+// are often dark.
+std::vector<std::string> frameCommand(const Clip& clip, const std::filesystem::path& mp4,
+    const std::filesystem::path& output, Size size, const char* quality)
 {
-    // A frame a little into the clip: first frames are often dark.
     const double at = std::min(1.0, static_cast<double>(clip.durationMs) / 3000.0);
-    const Size size = thumbnailSize(clip.width, clip.height);
     std::vector<std::string> argv
         = { "ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y", "-ss", std::to_string(at) };
     const auto in = safeInput(mp4);
     argv.insert(argv.end(), in.begin(), in.end());
     argv.insert(argv.end(),
         { "-frames:v", "1", "-vf",
-            "scale=" + std::to_string(size.width) + ":" + std::to_string(size.height), "-q:v", "4",
-            "-f", "image2", "-c:v", "mjpeg", "file:" + output.string() });
+            "scale=" + std::to_string(size.width) + ":" + std::to_string(size.height), "-q:v",
+            quality, "-f", "image2", "-c:v", "mjpeg", "file:" + output.string() });
     return argv;
+}
+
+std::vector<std::string> thumbnailCommand(
+    const Clip& clip, const std::filesystem::path& mp4, const std::filesystem::path& output)
+{
+    return frameCommand(clip, mp4, output, thumbnailSize(clip.width, clip.height), "4");
+}
+
+// Large but light: it is also the viewer page's poster, fetched before the clip plays.
+std::vector<std::string> previewCommand(
+    const Clip& clip, const std::filesystem::path& mp4, const std::filesystem::path& output)
+{
+    return frameCommand(clip, mp4, output, previewSize(clip.width, clip.height), "7");
 }
 
 // What ffmpeg said, on one log line.
@@ -277,8 +290,8 @@ bool Transcoder::makePlayable(const std::string& vid)
     const auto original = m_files.original(vid);
     const auto mp4 = m_files.mp4(vid);
     try {
-        // The FLV and the thumbnail both come from the MP4, one decode of the original, and
-        // are made side by side.
+        // The FLV, the thumbnail and the preview all come from the MP4, one decode of the
+        // original, and are made side by side.
         bool done = produce(
             m_files, [&](const auto& out) { return mp4Command(*clip, original, out); }, mp4,
             deadline, m_cancelFd);
@@ -288,10 +301,16 @@ bool Transcoder::makePlayable(const std::string& vid)
                     m_files, [&](const auto& out) { return thumbnailCommand(*clip, mp4, out); },
                     m_files.thumbnail(vid), deadline, m_cancelFd);
             });
+            auto preview = std::async(std::launch::async, [&] {
+                return produce(
+                    m_files, [&](const auto& out) { return previewCommand(*clip, mp4, out); },
+                    m_files.preview(vid), deadline, m_cancelFd);
+            });
             const bool flv = produce(
                 m_files, [&](const auto& out) { return flvCommand(mp4, out); }, m_files.flv(vid),
                 deadline, m_cancelFd);
-            done = thumbnail.get() && flv;
+            const bool previewMade = preview.get();
+            done = thumbnail.get() && previewMade && flv;
         }
         if (!done)
             return false; // stopping: still pending, made again by the next claim

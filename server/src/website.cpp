@@ -2,17 +2,47 @@
 
 #include "clipstore.h"
 #include "forms.h"
-#include "log.h"
+#include "logo.h"
 #include "pacifictime.h"
-#include "validation.h"
 
 namespace pelumo {
 namespace {
 
+// The app's look: its night-blue background, its warm accent and its type.
 constexpr const char* style
-    = "body{font-family:Arial,sans-serif;max-width:40em;margin:2em auto;padding:0 1em;"
-      "color:#222}video{width:100%;background:#000}a{color:#c2185b}"
-      "nav a{margin-right:1em}.meta{color:#666}";
+    = ":root{color-scheme:dark}*{box-sizing:border-box}"
+      "html{background:#0f2f4f}"
+      "body{margin:0;min-height:100vh;display:flex;flex-direction:column;color:#fff;"
+      "font:1.0625rem/1.5 Calibri,Carlito,'Segoe UI',Arial,sans-serif;"
+      "background:linear-gradient(160deg,#0f2f4f,#173e6b 55%,#2a1d52)}"
+      "header,main,footer{width:100%;max-width:62rem;margin:0 auto;padding:0 1rem}"
+      "header{padding-block:.75rem}main{flex:1}"
+      ".brand{display:inline-flex;align-items:center;gap:.5rem;color:#fff;font-weight:700;"
+      "font-size:1.25rem;text-decoration:none;padding:.25rem 0}"
+      ".mark{width:36px;height:32px}"
+      "h1{font-size:1.5rem;line-height:1.25;margin:.25rem 0 .75rem;overflow-wrap:anywhere}"
+      "h2{font-size:1.2rem}"
+      ".clip{display:block;margin:0 auto;max-width:100%;height:auto;background:#000;"
+      "border-radius:.75rem}"
+      ".meta{color:#d0d8e8;margin:.75rem 0;overflow-wrap:anywhere}"
+      "a{color:#ffb061}"
+      "footer{padding-block:1rem 1.25rem;font-size:.95rem}"
+      "footer a{display:inline-block;padding:.5rem 0;margin-right:1.5rem}"
+      "li{margin:.5rem 0}";
+
+// The logo drawn in the page itself: an image file would be a second document to fetch and
+// decode before the first paint, which delays the clip's first frame.
+const std::string& logoMark()
+{
+    static const std::string mark = [] {
+        std::string svg = logoSvg;
+        const auto open = svg.find("<svg ");
+        if (open != std::string::npos)
+            svg.insert(open + 5, "class=\"mark\" aria-hidden=\"true\" focusable=\"false\" ");
+        return svg;
+    }();
+    return mark;
+}
 
 std::string terms()
 {
@@ -37,125 +67,107 @@ std::string passwordHelp()
            "for a while; wait a few minutes before you try again.</p>";
 }
 
-// Muted, so a browser that blocks sound without a gesture still starts it; the last
-// event seen is kept on the root element, where a test or a style can read it.
-constexpr auto playerJs = R"js("use strict";
-(function () {
-  var video = document.getElementById("player");
-  if (!video) return;
-  var root = document.documentElement;
-  function report(state) { root.dataset.player = state; }
-  video.muted = true;
-  video.addEventListener("playing", function () {
-    root.dataset.videoSize = video.videoWidth + "x" + video.videoHeight;
-    report("playing");
-  });
-  video.addEventListener("ended", function () { report("ended"); });
-  video.addEventListener("error", function () { report("error"); });
-  // A source that fails hands over to the next; only the last one's failure is final.
-  var sources = video.getElementsByTagName("source");
-  if (sources.length)
-    sources[sources.length - 1].addEventListener("error", function () { report("error"); });
-  report("loading");
-  var started = video.play();
-  if (started && started.catch) started.catch(function () { report("error"); });
-})();
-)js";
-
 } // namespace
 
-Website::Website(ClipStore& clips, const Links& links)
+Website::Website(ClipStore& clips, MediaFiles& files, const Links& links)
     : m_clips(clips)
+    , m_files(files)
     , m_links(links)
 { }
 
-void Website::sendPage(
-    http::Response& res, int status, const std::string& title, const std::string& body) const
+void Website::sendPage(http::Response& res, const Page& page) const
 {
-    res.status = status;
+    res.status = page.status;
     res.set_header("Content-Security-Policy",
         "default-src 'none'; script-src 'self'; style-src 'unsafe-inline'; img-src 'self' "
             + m_links.media + "; media-src " + m_links.media
-            + "; form-action 'none'; frame-ancestors 'none'");
+            + "; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
     res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-store");
+    res.set_header("Cache-Control", page.cacheControl);
+    if (!page.indexed)
+        res.set_header("X-Robots-Tag", "noindex");
     res.set_content("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                     "<title>"
-            + htmlEscape(title) + "</title><style>" + style
-            + "</style></head><body><nav><a href=\"/\">Pelumo</a>"
-              "<a href=\"/?p=3\">Terms and privacy</a>"
-              "<a href=\"/?p=4\">Password help</a></nav>"
-            + body + "</body></html>\n",
+            + htmlEscape(page.title) + "</title><meta name=\"description\" content=\""
+            + htmlEscape(page.description) + "\">"
+            + (page.indexed ? "" : "<meta name=\"robots\" content=\"noindex\">")
+            + "<meta name=\"theme-color\" content=\"#0f2f4f\">"
+              "<link rel=\"icon\" href=\"/favicon.svg\" type=\"image/svg+xml\">"
+            + page.head + "<style>" + style
+            + "</style></head><body><header><a class=\"brand\" href=\"/\">" + logoMark()
+            + "Pelumo</a></header>"
+              "<main>"
+            + page.main
+            + "</main><footer><nav aria-label=\"About Pelumo\">"
+              "<a href=\"/?p=3\">Terms and privacy</a><a href=\"/?p=4\">Password help</a>"
+              "</nav></footer></body></html>\n",
         "text/html; charset=utf-8");
+}
+
+void Website::sendNotFound(http::Response& res) const
+{
+    sendPage(res,
+        { .status = 404,
+            .title = "Message not found - Pelumo",
+            .description = "There is no Pelumo message at this address.",
+            .main = "<h1>No such message</h1><p>It may have been deleted by its sender, or the "
+                    "link is incomplete.</p><p><a href=\"/\">Go to Pelumo's home page</a></p>" });
+}
+
+std::string Website::viewerUrl(const std::string& vid) const
+{
+    return m_links.viewerPage() + "?v=" + vid;
+}
+
+std::string Website::mediaUrl(const std::string& file) const
+{
+    return m_links.media + "/videobank/videogreetings/" + file;
 }
 
 void Website::page(const http::Request& req, http::Response& res)
 {
     if (!req.has_param("p")) {
-        std::string body = "<h1>Pelumo</h1><p>Short video messages: record, send a link, "
+        std::string main = "<h1>Pelumo</h1><p>Short video messages: record, send a link, "
                            "and see when it was watched.</p>";
         const auto clips = m_clips.recentPublic(10);
         if (!clips.empty()) {
-            body += "<h2>Public messages</h2><ul>";
+            main += "<h2>Public messages</h2><ul>";
             for (const auto& clip : clips) {
-                body += "<li><a href=\"/s/?v=" + htmlEscape(clip.vid) + "\">From "
+                main += "<li><a href=\"/s/?v=" + htmlEscape(clip.vid) + "\">From "
                     + htmlEscape(clip.sender) + "</a> <span class=\"meta\">"
                     + htmlEscape(pacificDisplayTime(clip.created)) + " PT</span></li>";
             }
-            body += "</ul>";
+            main += "</ul>";
         }
-        sendPage(res, 200, "Pelumo", body);
+        sendPage(res,
+            { .title = "Pelumo - short video messages",
+                .description = "Record a short video message, send its link, and see when it "
+                               "was watched.",
+                .main = main,
+                .indexed = true,
+                .cacheControl = "max-age=60" });
         return;
     }
     const std::string which = singleParam(req, "p").value_or("");
-    if (which == "3")
-        sendPage(res, 200, "Terms of use and privacy", terms());
-    else if (which == "4")
-        sendPage(res, 200, "Password help", passwordHelp());
-    else
-        sendPage(res, 404, "Not found", "<h1>Not found</h1>");
-}
-
-void Website::playerScript(http::Response& res) const
-{
-    res.set_header("Cache-Control", "no-cache");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content(playerJs, "text/javascript; charset=utf-8");
-}
-
-void Website::viewer(const http::Request& req, http::Response& res)
-{
-    const auto vid = singleParam(req, "v");
-    const auto view = vid && isVideoId(*vid) ? m_clips.countView(*vid) : std::nullopt;
-    if (!view) {
-        sendPage(res, 404, "Not found", "<h1>No such message</h1><p>It may have been deleted.</p>");
-        return;
-    }
-    const Clip& clip = view->clip;
-    if (view->firstNotice)
-        logLine("notice: first view of vid=" + clip.vid + " for uid=" + std::to_string(clip.uid));
-    const std::string sender = htmlEscape(clip.sender);
-    std::string body = "<h1>A video message from " + sender + "</h1>";
-    if (clip.state == "ready") {
-        const std::string base = m_links.media + "/videobank/videogreetings/";
-        body += "<video id=\"player\" controls playsinline muted preload=\"metadata\" poster=\""
-            + htmlEscape(base) + "thumbs/" + std::to_string(clip.recid) + ".jpg\"><source src=\""
-            + htmlEscape(base) + htmlEscape(clip.vid) + ".mp4\" type=\"video/mp4\">";
-        // The second source is made after the clip is ready; until then the MP4 plays alone.
-        if (clip.webm == "made")
-            body += "<source src=\"" + htmlEscape(base) + htmlEscape(clip.vid)
-                + ".webm\" type=\"video/webm\">";
-        body += "</video><script src=\"/s/player.js\"></script>";
-    } else if (clip.state == "pending") {
-        body += "<p>This message is still being prepared. Reload the page in a moment.</p>";
+    if (which == "3") {
+        sendPage(res,
+            { .title = "Terms of use and privacy - Pelumo",
+                .description = "What Pelumo keeps, who can watch a message, and what you may "
+                               "send.",
+                .main = terms(),
+                .indexed = true,
+                .cacheControl = "max-age=300" });
+    } else if (which == "4") {
+        sendPage(res,
+            { .title = "Password help - Pelumo",
+                .description = "What to do when you have forgotten your Pelumo password.",
+                .main = passwordHelp(),
+                .indexed = true,
+                .cacheControl = "max-age=300" });
     } else {
-        body += "<p>This message could not be made playable.</p>";
+        sendNotFound(res);
     }
-    body += "<p class=\"meta\">Sent by " + sender + " on "
-        + htmlEscape(pacificDisplayTime(clip.created)) + " PT &middot; viewed "
-        + std::to_string(clip.views) + (clip.views == 1 ? " time" : " times") + "</p>";
-    sendPage(res, 200, "Video message from " + clip.sender, body);
 }
 
 } // namespace pelumo

@@ -1,6 +1,7 @@
 #include "account/loginscreen.h"
 
 #include "account/emailaddress.h"
+#include "account/fieldlimits.h"
 #include "account/formlayout.h"
 #include "account/formtexts.h"
 #include "account/logging.h"
@@ -52,6 +53,8 @@ LoginScreen::LoginScreen(Navigator& navigator, AppState& state, Store& store,
     msg_LoginError4->setText(QStringLiteral("Enter email address"));
     msg_loginUnreachable->setText(FormTexts::Unreachable);
 
+    email_txt2->setMaxBytes(FieldLimits::EmailBytes);
+    passwd_txt2->setMaxBytes(FieldLimits::PasswordBytes);
     email_txt2->moveTo(FormLayout::FieldX, 190);
     passwd_txt2->moveTo(FormLayout::FieldX, 296);
     btn_loginLogin->moveTo(FormLayout::ActionX, 420);

@@ -1,6 +1,7 @@
 #include "account/signupscreen.h"
 
 #include "account/emailaddress.h"
+#include "account/fieldlimits.h"
 #include "account/formlayout.h"
 #include "account/formtexts.h"
 #include "account/logging.h"
@@ -59,6 +60,9 @@ SignupScreen::SignupScreen(Navigator& navigator, AppState& state, Store& store,
     msg_signupError4a->setText(QStringLiteral("Email already in use"));
     msg_signupUnreachable->setText(FormTexts::Unreachable);
 
+    email_txt->setMaxBytes(FieldLimits::EmailBytes);
+    username_txt->setMaxBytes(FieldLimits::NameBytes);
+    passwd_txt->setMaxBytes(FieldLimits::PasswordBytes);
     email_txt->moveTo(FormLayout::FieldX, 170);
     username_txt->moveTo(FormLayout::FieldX, 272);
     passwd_txt->moveTo(FormLayout::FieldX, 374);
@@ -83,7 +87,8 @@ void SignupScreen::processNewUser()
         return popup().showMessage(msg_signupError2a);
     if (password.isEmpty())
         return popup().showMessage(msg_signupError5a);
-    if (password.size() < 4)
+    // Characters as typed, as the service counts them: a pair of UTF-16 units is one.
+    if (password.toUcs4().size() < 4)
         return popup().showMessage(msg_signupError3);
 
     popup().showBusy();

@@ -1,7 +1,9 @@
 #include "app/desktopapp.h"
 
 #include "app/maskedfieldaccessible.h"
+#include "app/viewfont.h"
 #include "platform/folders.h"
+#include "platform/heaps.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -14,7 +16,10 @@ DesktopApp::DesktopApp(Folders& folders, AppEvents& appEvents, const Addresses& 
     , m_shareSheet(m_browser)
     , m_shell({ m_store, m_service, appEvents, m_browser, m_cameras, m_cameraApp, folders,
           m_shareSheet, m_fileChooser })
-{ }
+{
+    // Before the player and the upload start their threads.
+    shareHeapsAcrossThreads();
+}
 
 void DesktopApp::start()
 {
@@ -26,6 +31,7 @@ void DesktopApp::start()
     QObject::connect(
         &m_engine, &QQmlApplicationEngine::objectCreationFailed, qApp,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    installViewFont();
     // By the module's resource path: loading by module and type name needs Qt 6.5.
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
     installMaskedFieldAccessible();

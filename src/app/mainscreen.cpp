@@ -53,7 +53,8 @@ MainScreen::MainScreen(Services services, QObject* parent)
     m_thumbnails = std::make_unique<ThumbnailBrowser>(library, *m_adverts);
     m_cloudList = std::make_unique<CloudList>(library, *m_thumbnails);
     m_cloudPlayback = std::make_unique<CloudPlayback>(library, *m_thumbnails);
-    m_deleteVideo = std::make_unique<DeleteVideo>(library, *m_thumbnails, *m_adverts);
+    m_deleteVideo
+        = std::make_unique<DeleteVideo>(library, *m_thumbnails, *m_adverts, services.store);
     m_documentsCount = std::make_unique<DocumentsCount>(m_c);
     m_hooks.removeDeleteConfirmBox = [this] { m_deleteVideo->removeDeleteConfirmBox(); };
     // Every page entry calls it; a thumbnail still loading belongs to the page left.
@@ -129,8 +130,8 @@ void MainScreen::enter()
         item->show();
     showPageIndicator(m_c, Page::Record);
 
-    // With one camera the front switch is shown but not yet wired.
-    if (m_s.cameraCount < 2) {
+    // With one camera the front switch is shown but not yet wired; with none, neither is.
+    if (m_s.cameraCount < 2 && m_s.cameraPresent) {
         m_c.revcam_2front->show();
         hideUnwired(m_c.revcam_2rear);
     }

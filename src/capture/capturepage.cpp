@@ -171,6 +171,11 @@ void CapturePage::endState()
     for (auto label : { MainControls::Label::Advert, MainControls::Label::Caption,
              MainControls::Label::ViewCount })
         m_c.removeLabel(label);
+    // The panel shows this clip's own last picture, never one left there by the cloud
+    // list; with no picture it stays empty.
+    auto* sink = m_c.videoPreview->videoSink();
+    const QVideoFrame frame = sink ? sink->videoFrame() : QVideoFrame();
+    showInThumbnailPanel(m_c, frame.isValid() ? frame.toImage() : QImage());
     m_c.previewBack->show();
     hideUnwired(m_c.btnMainRecord2);
     showPageIndicator(m_c, Page::Picker);

@@ -26,6 +26,7 @@ Viewfinder::Viewfinder(
 
 void Viewfinder::startCamera()
 {
+    m_s.cameraPresent = m_cameras.count() > 0;
     if (m_cameras.count() > 1) {
         take(1);
         m_s.cameraCount = 2;

@@ -78,6 +78,7 @@ void Control::wire(const QString& handler)
     if (!m_handlers.contains(handler))
         qCWarning(lcControls) << objectName() << "wired to unknown handler" << handler;
     m_handler = handler;
+    m_silenced = false;
     emit wiringChanged();
 }
 
@@ -94,6 +95,17 @@ void Control::unwire()
     m_handler.clear();
     setHighlighted(false);
     emit wiringChanged();
+}
+
+void Control::silence()
+{
+    if (m_silenced)
+        return;
+    m_silenced = true;
+    if (wired())
+        unwire();
+    else
+        emit wiringChanged();
 }
 
 void Control::tap()

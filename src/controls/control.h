@@ -22,6 +22,7 @@ class Control : public QObject
     Q_PROPERTY(qreal scale READ scale NOTIFY scaleChanged)
     Q_PROPERTY(QString handlerName READ handlerName NOTIFY wiringChanged)
     Q_PROPERTY(bool wired READ wired NOTIFY wiringChanged)
+    Q_PROPERTY(bool silenced READ silenced NOTIFY wiringChanged)
     Q_PROPERTY(bool highlighted READ highlighted NOTIFY highlightedChanged)
 
 public:
@@ -56,6 +57,11 @@ public:
     void unwire();
     [[nodiscard]] QString handlerName() const { return m_handler; }
     [[nodiscard]] bool wired() const { return !m_handler.isEmpty(); }
+    // Unwires the control and has it take taps that do nothing, rather than let them
+    // through to what lies under it, until it is wired again: the control no longer
+    // reacts to taps.
+    void silence();
+    [[nodiscard]] bool silenced() const { return m_silenced; }
     // The over/out highlight follows the pointer only while a tap handler is wired.
     [[nodiscard]] bool highlighted() const { return m_highlighted; }
 
@@ -86,5 +92,6 @@ private:
     qreal m_opacity = 1;
     qreal m_scale = 1;
     QString m_handler;
+    bool m_silenced = false;
     bool m_highlighted = false;
 };

@@ -3,6 +3,8 @@
 #include "controls/maincontrols.h"
 #include "controls/mainstate.h"
 
+#include <QImage>
+
 void showWired(Control* control, const QString& handler)
 {
     control->show();
@@ -17,6 +19,11 @@ void hideUnwired(Control* control)
 
 void applyCameraSwitchRule(MainControls& c, const MainState& s)
 {
+    if (!s.cameraPresent) {
+        hideUnwired(c.revcam_2front);
+        hideUnwired(c.revcam_2rear);
+        return;
+    }
     const bool front = s.cameraSide == u"front";
     Control* offered = front ? c.revcam_2rear : c.revcam_2front;
     Control* other = front ? c.revcam_2front : c.revcam_2rear;
@@ -101,4 +108,11 @@ void showPageIndicator(MainControls& c, Page page)
     c.initRecordSwitch00->setShown(page == Page::Record);
     c.initPickerSwitch00->setShown(page == Page::Picker);
     c.initSettingsSwitch00->setShown(page == Page::Prefs);
+}
+
+void showInThumbnailPanel(MainControls& c, const QImage& picture)
+{
+    c.previewBack->moveTo(0, 0);
+    c.previewBack->setScale(picture.width() > picture.height() ? 1.5 : 2.6);
+    c.previewBackImage()->setImage(picture);
 }

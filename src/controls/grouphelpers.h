@@ -3,6 +3,7 @@
 #include <QString>
 
 class Control;
+class QImage;
 class MainControls;
 struct MainState;
 
@@ -32,6 +33,11 @@ void clearBusy(MainControls& c);
 // Shows the indicator of one page and hides the other two.
 enum class Page { Record, Picker, Prefs };
 void showPageIndicator(MainControls& c, Page page);
+
+// Puts a picture into the thumbnail panel at the panel's place, scaled by 1.5 when it is
+// landscape and by 2.6 otherwise (the view caps it to the frame, keeping its shape); an
+// empty picture leaves the panel empty.
+void showInThumbnailPanel(MainControls& c, const QImage& picture);
 
 // Shows or hides and wires or unwires in one step.
 void showWired(Control* control, const QString& handler);

@@ -193,8 +193,8 @@ void MainControls::layOut()
     msg_nothumbnail->moveTo(40, 380);
 
     uploadProgressBack->moveTo(BusyPanelX, BusyPanelY);
-    preloader3->moveTo(200, 290);
-    txt_mc3->moveTo(200, 290);
+    preloader3->moveTo(200, 180);
+    txt_mc3->moveTo(200, 180);
     statusmsg_connectingtocloud->moveTo(40, 400);
     statusmsg_savingtocloud->moveTo(40, 400);
     statusBg_main->moveTo(0, 0);
@@ -209,10 +209,11 @@ void MainControls::layOut()
     msg_logoutFailed->moveTo(40, 250);
     btn_mainLogout->moveTo(90, 340);
 
-    debugField1->moveTo(8, 712);
-    debugBox1->moveTo(8, 740);
-    debugBox2->moveTo(168, 740);
-    debugBox3->moveTo(328, 740);
-    debugBox4->moveTo(8, 768);
-    debugBox5->moveTo(168, 768);
+    // The diagnostic fields: two rows of three under everything else.
+    debugField1->moveTo(8, 764);
+    debugBox1->moveTo(164, 764);
+    debugBox2->moveTo(320, 764);
+    debugBox3->moveTo(8, 780);
+    debugBox4->moveTo(164, 780);
+    debugBox5->moveTo(320, 780);
 }

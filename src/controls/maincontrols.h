@@ -160,9 +160,10 @@ public:
         return qobject_cast<ImageHolder*>(label(Label::Advert));
     }
 
-    // Where the busy panel stands while it is on screen.
+    // Where the busy panel stands while it is on screen: inside the preview frame, clear of
+    // the switches and buttons under it.
     static constexpr qreal BusyPanelX = 140;
-    static constexpr qreal BusyPanelY = 270;
+    static constexpr qreal BusyPanelY = 160;
 
 signals:
     void runtimeLabelsChanged();

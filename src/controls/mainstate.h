@@ -29,6 +29,8 @@ struct MainState
     QString thisThumbPath; // snapshot of the last capture
     QString cameraSide = QStringLiteral("front");
     int cameraCount = 1;
+    // False on a machine that lists no camera: there is nothing to flip to.
+    bool cameraPresent = true;
     QString thisVideoID = QStringLiteral("00000000");
     int sendNotice = 0;
     int makePublicVal = 0;

@@ -76,6 +76,8 @@ void AdvertBanner::onAdvertLoaderComplete(const QImage& image, const QString& li
         return;
     auto* banner = m_x.c.makeImageLabel(MainControls::Label::Advert, image);
     banner->moveTo(40, 130);
+    // What a screen reader says of the picture.
+    banner->setText(QStringLiteral("Advert"));
     banner->wire(QStringLiteral("onClickAdvert"));
     m_bannerLink = link;
 }

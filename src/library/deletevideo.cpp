@@ -9,12 +9,13 @@
 #include "library/logging.h"
 #include "service/serviceclient.h"
 
-DeleteVideo::DeleteVideo(
-    LibraryContext context, ThumbnailBrowser& browser, AdvertBanner& adverts, QObject* parent)
+DeleteVideo::DeleteVideo(LibraryContext context, ThumbnailBrowser& browser, AdvertBanner& adverts,
+    Store& store, QObject* parent)
     : QObject(parent)
     , m_x(context)
     , m_browser(browser)
     , m_adverts(adverts)
+    , m_records(store)
 {
     m_x.handlers.add(QStringLiteral("onBtnDeleteClick"), [this] { onBtnDeleteClick(); });
     m_x.handlers.add(QStringLiteral("onBtnDeleteCancel"), [this] { onBtnDeleteCancel(); });
@@ -86,6 +87,8 @@ void DeleteVideo::serverDeleteComplete(const ThumbnailBrowser::Entry& deleted)
     auto& s = m_x.s;
     auto& list = s.cloudVideoList;
     clearBusy(c);
+    // Its viewer link answers nothing now: a send of its clip uploads it again.
+    m_records.markDeleted(deleted.movieId);
 
     qsizetype at = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {

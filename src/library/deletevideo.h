@@ -2,20 +2,22 @@
 
 #include "library/librarycontext.h"
 #include "library/thumbnailbrowser.h"
+#include "store/videorecords.h"
 
 #include <QObject>
 
 class AdvertBanner;
 
 // Deletes the cloud entry on show after "Are you sure?". The request names that entry
-// by both its ids, and its completion removes that entry wherever it now stands.
+// by both its ids, and its completion removes that entry wherever it now stands and
+// makes the local records of its video count as not uploaded.
 class DeleteVideo : public QObject
 {
     Q_OBJECT
 
 public:
     DeleteVideo(LibraryContext context, ThumbnailBrowser& browser, AdvertBanner& adverts,
-        QObject* parent = nullptr);
+        Store& store, QObject* parent = nullptr);
 
     void onBtnDeleteClick();
     void onBtnDeleteCancel();
@@ -33,4 +35,5 @@ private:
     LibraryContext m_x;
     ThumbnailBrowser& m_browser;
     AdvertBanner& m_adverts;
+    VideoRecords m_records;
 };

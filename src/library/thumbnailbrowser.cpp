@@ -89,10 +89,7 @@ void ThumbnailBrowser::onLoaderReady999(const QImage& image)
     applyArrowRule();
     makeEntryLabels({}, {});
     noteEntryOnShow();
-    const bool landscape = image.width() > image.height();
-    c.previewBack->moveTo(0, 0);
-    c.previewBack->setScale(landscape ? 1.5 : 2.6);
-    c.previewBackImage()->setImage(image);
+    showInThumbnailPanel(c, image);
 }
 
 void ThumbnailBrowser::onLoaderReadyNoThumb()

@@ -27,8 +27,14 @@ void DesktopAppEvents::quit()
 bool DesktopAppEvents::eventFilter(QObject* watched, QEvent* event)
 {
     // A key event reaches the application filter once per receiver on its way up the
-    // item tree; count it once, where the window gets it.
-    if (event->type() == QEvent::KeyPress && qobject_cast<QWindow*>(watched))
+    // item tree; look at it once, where the window gets it. The window delivers it here
+    // and now, so whether an item took it is known after; it is not delivered twice.
+    if (event->type() != QEvent::KeyPress || m_delivering || !qobject_cast<QWindow*>(watched))
+        return false;
+    m_delivering = true;
+    watched->event(event);
+    m_delivering = false;
+    if (!event->isAccepted())
         emit keyDown();
-    return false;
+    return true;
 }

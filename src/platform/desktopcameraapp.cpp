@@ -12,10 +12,13 @@
 #include <QMediaFormat>
 #include <QMediaRecorder>
 #include <QProcess>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 using namespace std::chrono_literals;
 
@@ -258,6 +261,9 @@ QString DesktopCameraApp::newTakePath() const
 void DesktopCameraApp::startTestCard()
 {
     const auto config = m_cameras.configuration();
+    m_liveSize = config.size;
+    // The pattern is split: one branch is encoded into the clip, the other comes back as
+    // raw pictures for the page to show, so the user sees what is being recorded.
     QStringList args { QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
         QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -266,9 +272,13 @@ void DesktopCameraApp::startTestCard()
             .arg(config.size.height())
             .arg(config.frameRate),
         QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-c:v"),
-        QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-crf"),
+        QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-filter_complex"),
+        QStringLiteral("[0:v]split=2[clip][live];[live]fps=%1,format=bgra[shown]")
+            .arg(livePicturesPerSecond),
+        QStringLiteral("-map"), QStringLiteral("[clip]"), QStringLiteral("-map"),
+        QStringLiteral("1:a"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+        QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+        QStringLiteral("yuv420p"), QStringLiteral("-crf"),
         QString::number(constantRateFactor(config.quality)), QStringLiteral("-g"),
         QString::number(std::max(1, config.keyFrameInterval)) };
     if (config.bandwidth > 0) {
@@ -276,24 +286,20 @@ void DesktopCameraApp::startTestCard()
         const auto bits = QString::number(qint64(config.bandwidth) * 8);
         args << QStringLiteral("-maxrate") << bits << QStringLiteral("-bufsize") << bits;
     }
-    // The running time shown is what ffmpeg has written, not the wall clock, so a slow
-    // machine never returns a take shorter than it showed.
     args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-movflags")
          << QStringLiteral("+faststart") << QStringLiteral("-t") << QString::number(m_maxSeconds)
-         << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-y")
-         << m_path;
+         << QStringLiteral("-y") << m_path << QStringLiteral("-map") << QStringLiteral("[shown]")
+         << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-t")
+         << QString::number(m_maxSeconds) << QStringLiteral("pipe:1");
 
     m_processLog.clear();
+    m_liveBytes.clear();
+    m_livePictures = 0;
     m_process = new QProcess(this);
     m_process->setProgram(m_ffmpeg);
     m_process->setArguments(args);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, [this, process = m_process] {
-        while (process->canReadLine()) {
-            const auto line = process->readLine().trimmed();
-            if (line.startsWith("out_time_us="))
-                setSeconds(int(line.mid(12).toLongLong() / 1000000));
-        }
-    });
+    connect(m_process, &QProcess::readyReadStandardOutput, this,
+        [this, process = m_process] { onLivePictures(process->readAllStandardOutput()); });
     connect(m_process, &QProcess::readyReadStandardError, this, [this, process = m_process] {
         m_processLog += QString::fromLocal8Bit(process->readAllStandardError());
         if (m_processLog.size() > logTail)
@@ -323,6 +329,39 @@ void DesktopCameraApp::startTestCard()
         });
     qCInfo(lcCamera) << "test card take" << m_path;
     m_process->start();
+}
+
+void DesktopCameraApp::onLivePictures(const QByteArray& bytes)
+{
+    m_liveBytes += bytes;
+    const qsizetype lineBytes = qsizetype(m_liveSize.width()) * 4;
+    const qsizetype pictureBytes = lineBytes * m_liveSize.height();
+    if (pictureBytes <= 0)
+        return;
+    const qsizetype whole = m_liveBytes.size() / pictureBytes;
+    if (whole == 0)
+        return;
+    m_livePictures += whole;
+    // Only the newest picture is shown; the older ones still count towards the time.
+    if (m_previewSink) {
+        const auto* newest = m_liveBytes.constData() + (whole - 1) * pictureBytes;
+        QVideoFrame frame(QVideoFrameFormat(m_liveSize, QVideoFrameFormat::Format_BGRA8888));
+        if (frame.map(QVideoFrame::WriteOnly)) {
+            for (int y = 0; y < m_liveSize.height(); ++y)
+                std::memcpy(frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0),
+                    newest + y * lineBytes, size_t(lineBytes));
+            frame.unmap();
+            m_previewSink->setVideoFrame(frame);
+        }
+    }
+    m_liveBytes.remove(0, whole * pictureBytes);
+    if (!m_livePicture) {
+        m_livePicture = true;
+        emit livePictureChanged();
+    }
+    // The time shown is that of the newest picture the recorder has taken in, so it runs
+    // from the first one and never shows more than the clip holds.
+    setSeconds(int((m_livePictures - 1) / livePicturesPerSecond));
 }
 
 void DesktopCameraApp::startCameraRecorder()
@@ -404,6 +443,10 @@ void DesktopCameraApp::onTakeEnded(bool ok, const QString& reason)
 
 void DesktopCameraApp::releaseTake()
 {
+    if (m_livePicture) {
+        m_livePicture = false;
+        emit livePictureChanged();
+    }
     m_tick.stop();
     m_finishDeadline.stop();
     if (m_process) {

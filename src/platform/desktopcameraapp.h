@@ -2,8 +2,10 @@
 
 #include "platform/cameraapp.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QVideoSink>
@@ -16,10 +18,10 @@ class QProcess;
 
 // The desktop's camera application: a recorder page over the app window. With a camera
 // it records the active camera's session; without one it records a real-time test card
-// with a tone through ffmpeg, so a whole take works on a machine with no camera. Takes
-// go to the documents folder and end by themselves after `maxSeconds`. The page is up
-// from the launch until the take's outcome is reported. The folders and the cameras it
-// is given outlive it.
+// with a tone through ffmpeg and shows its pictures on the page's preview as they are
+// recorded, so a whole take works on a machine with no camera. Takes go to the documents
+// folder and end by themselves after `maxSeconds`. The page is up from the launch until
+// the take's outcome is reported. The folders and the cameras it is given outlive it.
 class DesktopCameraApp : public CameraApp
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ class DesktopCameraApp : public CameraApp
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
     Q_PROPERTY(bool recording READ isRecording NOTIFY recordingChanged)
     Q_PROPERTY(bool hasCamera READ hasCamera NOTIFY hasCameraChanged)
+    // With no camera: the test card's pictures reach the preview while it is recorded.
+    Q_PROPERTY(bool livePicture READ hasLivePicture NOTIFY livePictureChanged)
     Q_PROPERTY(int seconds READ seconds NOTIFY secondsChanged)
     Q_PROPERTY(int maxSeconds READ maxSeconds CONSTANT)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
@@ -37,6 +41,8 @@ class DesktopCameraApp : public CameraApp
 
 public:
     static constexpr int defaultMaxSeconds = 60;
+    // How many of the test card's pictures a second come back to the page.
+    static constexpr int livePicturesPerSecond = 15;
 
     DesktopCameraApp(Folders& folders, DesktopCameras& cameras, int maxSeconds = defaultMaxSeconds,
         QString ffmpegProgram = QStringLiteral("ffmpeg"), QObject* parent = nullptr);
@@ -55,6 +61,7 @@ public:
     [[nodiscard]] bool isReady() const { return m_stage == Stage::Ready; }
     [[nodiscard]] bool isRecording() const { return m_stage == Stage::Recording; }
     [[nodiscard]] bool hasCamera() const { return m_hasCamera; }
+    [[nodiscard]] bool hasLivePicture() const { return m_livePicture; }
     [[nodiscard]] int seconds() const { return m_seconds; }
     [[nodiscard]] int maxSeconds() const { return m_maxSeconds; }
     [[nodiscard]] QString statusText() const;
@@ -69,6 +76,7 @@ signals:
     void readyChanged();
     void recordingChanged();
     void hasCameraChanged();
+    void livePictureChanged();
     void secondsChanged();
     void statusTextChanged();
     void previewSinkChanged();
@@ -80,6 +88,7 @@ private:
     void setSeconds(int seconds);
     [[nodiscard]] QString newTakePath() const;
     void startTestCard();
+    void onLivePictures(const QByteArray& bytes);
     void startCameraRecorder();
     void onTakeEnded(bool ok, const QString& reason);
     void releaseTake();
@@ -99,6 +108,10 @@ private:
 
     QProcess* m_process = nullptr; // child of this; deleted later once it has ended
     QString m_processLog;
+    QSize m_liveSize;
+    QByteArray m_liveBytes; // the part of a picture that has come so far
+    qint64 m_livePictures = 0;
+    bool m_livePicture = false;
     bool m_stopWanted = false;
     QMediaRecorder* m_recorder = nullptr; // child of this, like the audio input
     QAudioInput* m_audioInput = nullptr;

@@ -3,7 +3,10 @@
 #include "platform/logging.h"
 #include "platform/playerengine.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMediaDevices>
 #include <QThread>
 #include <QVideoSink>
 #include <memory>
@@ -76,11 +79,18 @@ private:
             std::lock_guard lock(self.m_mutex);
             all.swap(self.m_all);
         }
-        // Engines still queued for deletion go as their threads finish.
+        // Engines still queued for deletion go as their threads finish. A backend stuck in
+        // a teardown must not keep the app from ending: after the deadline its thread is
+        // left to the end of the process rather than destroyed while it runs.
         for (auto& thread : all)
             thread->quit();
-        for (auto& thread : all)
-            thread->wait();
+        const QDeadlineTimer deadline(5000);
+        for (auto& thread : all) {
+            if (!thread->wait(deadline)) {
+                qCWarning(lcPlayer) << "a media backend did not stop in time; leaving it";
+                (void)thread.release();
+            }
+        }
         std::lock_guard lock(self.m_mutex);
         self.m_idle.clear();
     }
@@ -135,8 +145,10 @@ void Player::play(const QUrl& source, QVideoSink* sink)
     m_state = QMediaPlayer::StoppedState;
     m_lastFrame = QVideoFrame();
     m_sink = sink;
-    post([source, withPicture = sink != nullptr](
-             PlayerEngine& engine) { engine.play(source, withPicture); });
+    // The devices are read here, on the event thread, where the backend keeps their list.
+    post([source, withPicture = sink != nullptr,
+             withSound = !QMediaDevices::audioOutputs().isEmpty()](
+             PlayerEngine& engine) { engine.play(source, withPicture, withSound); });
     emitLater(&Player::connected);
 }
 

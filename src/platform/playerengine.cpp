@@ -1,5 +1,7 @@
 #include "platform/playerengine.h"
 
+#include "platform/httpsource.h"
+
 #include <QAudioOutput>
 #include <QVideoSink>
 
@@ -14,14 +16,20 @@ PlayerEngine::~PlayerEngine()
     m_audio.reset();
 }
 
-void PlayerEngine::ensurePlayer()
+void PlayerEngine::ensurePlayer(bool withSound)
 {
     if (m_player)
         return;
-    m_audio = std::make_unique<QAudioOutput>();
+    preferCurlHttpSource();
     m_sink = std::make_unique<QVideoSink>();
     m_player = std::make_unique<QMediaPlayer>();
-    m_player->setAudioOutput(m_audio.get());
+    // With no sound device the backend still builds a sound branch, ending in a sink that
+    // waits on the clock; now and then that branch was left out of a teardown, which then
+    // waited for it for good. Without a device there is nothing to hear: no branch.
+    if (withSound) {
+        m_audio = std::make_unique<QAudioOutput>();
+        m_player->setAudioOutput(m_audio.get());
+    }
     // Direct: the backend delivers pictures on its streaming thread and waits for this
     // handler only briefly; the Player receives the picture queued.
     connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &PlayerEngine::videoFrameChanged,
@@ -33,9 +41,9 @@ void PlayerEngine::ensurePlayer()
     connect(m_player.get(), &QMediaPlayer::errorOccurred, this, &PlayerEngine::errorOccurred);
 }
 
-void PlayerEngine::play(const QUrl& source, bool withPicture)
+void PlayerEngine::play(const QUrl& source, bool withPicture, bool withSound)
 {
-    ensurePlayer();
+    ensurePlayer(withSound);
     m_player->setVideoSink(withPicture ? m_sink.get() : nullptr);
     m_player->setSource(source);
     m_player->play();
@@ -51,7 +59,10 @@ void PlayerEngine::close()
 {
     if (!m_player)
         return;
-    m_player->stop();
-    m_player->setVideoSink(nullptr);
+    // Straight from playing to nothing. A stop first pauses the pipeline and seeks it back
+    // to the start, which fetches the clip again from its first byte and relinks nothing
+    // but buffers; tearing that down while it refills now and then left the teardown
+    // waiting for good. The surface stays linked for the same reason; pictures that still
+    // arrive are dropped by the Player.
     m_player->setSource(QUrl());
 }

@@ -22,7 +22,7 @@ public:
     PlayerEngine();
     ~PlayerEngine() override;
 
-    void play(const QUrl& source, bool withPicture);
+    void play(const QUrl& source, bool withPicture, bool withSound);
     void pause();
     void close();
 
@@ -34,7 +34,7 @@ signals:
 
 private:
     // Made on the engine's thread, so that the backend's message watch runs there too.
-    void ensurePlayer();
+    void ensurePlayer(bool withSound);
 
     std::unique_ptr<QAudioOutput> m_audio;
     std::unique_ptr<QVideoSink> m_sink;

@@ -5,6 +5,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <chrono>
+
+using namespace std::chrono_literals;
 
 QUrl mailtoUrl(const QString& subject, const QString& body)
 {
@@ -16,7 +19,11 @@ QUrl mailtoUrl(const QString& subject, const QString& body)
 DesktopShareSheet::DesktopShareSheet(Browser& browser, QObject* parent)
     : QObject(parent)
     , m_browser(browser)
-{ }
+{
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(2500ms);
+    connect(&m_noticeTimer, &QTimer::timeout, this, [this] { setNotice({}); });
+}
 
 void DesktopShareSheet::share(const QString& subject, const QString& text, const QString& title)
 {
@@ -24,15 +31,19 @@ void DesktopShareSheet::share(const QString& subject, const QString& text, const
     m_link = text;
     m_title = title;
     m_shown = true;
+    setNotice({});
     emit changed();
 }
 
 void DesktopShareSheet::copyLink()
 {
-    if (auto* clipboard = QGuiApplication::clipboard())
+    if (auto* clipboard = QGuiApplication::clipboard()) {
         clipboard->setText(m_link);
-    else
+        setNotice(tr("Link copied"));
+    } else {
         qCWarning(lcShare) << "no clipboard to copy the link to";
+        setNotice(tr("The link could not be copied"));
+    }
     close();
 }
 
@@ -54,4 +65,16 @@ void DesktopShareSheet::close()
         return;
     m_shown = false;
     emit changed();
+}
+
+void DesktopShareSheet::setNotice(const QString& notice)
+{
+    if (notice.isEmpty())
+        m_noticeTimer.stop();
+    else
+        m_noticeTimer.start();
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
 }

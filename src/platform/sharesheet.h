@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class Browser;
@@ -16,7 +17,8 @@ public:
 };
 
 // The desktop's share sheet: an in-app sheet the view shows over the screen, offering to
-// copy the link, send it by e-mail or open it in the browser. Each choice closes it.
+// copy the link, send it by e-mail or open it in the browser. Each choice closes it; a
+// copy leaves a short notice behind, as the clipboard itself shows nothing.
 class DesktopShareSheet : public QObject, public ShareSheet
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ class DesktopShareSheet : public QObject, public ShareSheet
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subject READ subject NOTIFY changed)
     Q_PROPERTY(QString link READ link NOTIFY changed)
+    // A word to the user after a choice that shows nothing by itself; empty when none.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     // The browser outlives the sheet.
@@ -35,6 +39,7 @@ public:
     [[nodiscard]] QString title() const { return m_title; }
     [[nodiscard]] QString subject() const { return m_subject; }
     [[nodiscard]] QString link() const { return m_link; }
+    [[nodiscard]] QString notice() const { return m_notice; }
 
     Q_INVOKABLE void copyLink();
     Q_INVOKABLE void sendByMail();
@@ -43,13 +48,18 @@ public:
 
 signals:
     void changed();
+    void noticeChanged();
 
 private:
+    void setNotice(const QString& notice);
+
     Browser& m_browser;
     bool m_shown = false;
     QString m_title;
     QString m_subject;
     QString m_link;
+    QString m_notice;
+    QTimer m_noticeTimer;
 };
 
 // "mailto:?subject=…&body=…" with both values percent-encoded.

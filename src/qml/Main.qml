@@ -1,4 +1,5 @@
 import QtQuick
+import "items"
 import Pelumo.Core as Core
 
 // The one window: a fixed design scaled as a whole to the largest size that fits,
@@ -11,6 +12,30 @@ Window {
     property Core.DesktopShareSheet shareSheet: null
     property Core.DesktopFileChooser fileChooser: null
 
+    readonly property bool overlayUp: (cameraApp !== null && cameraApp.active)
+        || (shareSheet !== null && shareSheet.shown)
+    property Item focusBeforeOverlay: null
+
+    onOverlayUpChanged: {
+        if (overlayUp) {
+            focusBeforeOverlay = activeFocusItem
+            return
+        }
+        const before = focusBeforeOverlay
+        focusBeforeOverlay = null
+        // Once the screen is off the overlay's cover and the core has settled its controls.
+        Qt.callLater(() => {
+            if (before && before.visible && before.activeFocusOnTab) {
+                before.forceActiveFocus()
+                return
+            }
+            const screen = screenLoader.item
+            const first = screen ? screen.nextItemInFocusChain(true) : null
+            if (first && first !== screen)
+                first.forceActiveFocus()
+        })
+    }
+
     readonly property int designWidth: 480
     readonly property int designHeight: 800
 
@@ -19,6 +44,25 @@ Window {
     visible: true
     title: "Pelumo"
     color: "black"
+
+    // Taken by the only stock controls in the view, the file chooser's: the app's dark
+    // blue and orange rather than a light dialog over the dark screens.
+    palette.window: "#101b2d"
+    palette.windowText: "white"
+    palette.base: "#16243a"
+    palette.alternateBase: "#1a2c4e"
+    palette.text: "white"
+    palette.button: "#1a2c4e"
+    palette.buttonText: "white"
+    palette.brightText: "white"
+    palette.highlight: "#ff8a5c"
+    palette.highlightedText: "#101b2d"
+    palette.light: "#1a2c4e"
+    palette.midlight: "#22334d"
+    palette.mid: "#22334d"
+    palette.dark: "#0b1322"
+    palette.shadow: "black"
+    palette.placeholderText: "#8a97ad"
 
     Item {
         id: design
@@ -52,13 +96,30 @@ Window {
             Component.onCompleted: setSource("items/ShareSheet.qml", { "sheet": window.shareSheet })
         }
 
+        ShareNotice {
+            z: 95
+            sheet: window.shareSheet
+        }
+
+        // While an overlay is up, the screen under it is off the Tab chain and off the
+        // accessibility bus; when it goes, the keyboard goes back to the control that had
+        // it (the one that opened the overlay), or to the page's first control when that
+        // one is gone.
+        Binding {
+            target: screenLoader.item
+            property: "underOverlay"
+            value: window.overlayUp
+            when: screenLoader.item !== null
+        }
+
         // Taps in the view. A tap acts on the topmost item that is shown and wired; a
         // shown control without a handler, and a dimmed background that is not there to
         // block taps, lets it through to what lies under it. A press that comes within
-        // the double-click interval of the last one, at the same spot, on an item that
-        // was not under the pointer at that last press (a screen, page or popup came up
-        // in between), does not act: the second click of a double click never lands on
-        // what the first one opened.
+        // the double-click interval of the last one, at the same spot, after a screen, a
+        // popup or an overlay came up or went in between, does not act: the second click
+        // of a double click never lands on what the first one opened. Two quick presses
+        // on one control are two presses, also where the first one swapped the control
+        // for its other form (a switch, a page indicator over its menu item).
         // No MouseArea here: one would take the cursor shape from every item below.
         Item {
             id: tapGuard
@@ -66,7 +127,7 @@ Window {
             anchors.fill: parent
             z: 1000
 
-            property var lastItem: null
+            property var lastLayers: []
             property point lastPoint
             property double lastTime: -1e9
             property bool trapped: false
@@ -91,15 +152,37 @@ Window {
                 }
             }
 
+            // What a press lands in: the overlay or the screen under the point, the
+            // screen shown, and the screen's popup backgrounds that are up.
+            function layersAt(x, y) {
+                let top = itemAt(x, y)
+                while (top !== design && top.parent !== design)
+                    top = top.parent
+                const screen = screenLoader.item
+                const layers = [top, screen]
+                if (screen !== null) {
+                    const kids = screen.children
+                    for (let i = 0; i < kids.length; ++i) {
+                        if (kids[i].visible && kids[i].objectName.startsWith("statusBg_"))
+                            layers.push(kids[i])
+                    }
+                }
+                return layers
+            }
+
+            function sameLayers(a, b) {
+                return a.length === b.length && a.every((layer, i) => layer === b[i])
+            }
+
             // Times come from the events: the window system's clock, which its own
             // double clicks are made on.
             function notePress(position, time) {
-                const item = itemAt(position.x, position.y)
+                const layers = layersAt(position.x, position.y)
                 const near = Math.abs(position.x - lastPoint.x) <= Qt.styleHints.mouseDoubleClickDistance
                     && Math.abs(position.y - lastPoint.y) <= Qt.styleHints.mouseDoubleClickDistance
                 trapped = time - lastTime < Qt.styleHints.mouseDoubleClickInterval
-                    && near && item !== lastItem
-                lastItem = item
+                    && near && !sameLayers(layers, lastLayers)
+                lastLayers = layers
                 lastPoint = position
                 lastTime = trapped ? -1e9 : time
             }

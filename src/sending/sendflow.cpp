@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -70,23 +71,27 @@ void SendFlow::onShareClick()
              m_c.statusBg_main, m_c.btnStop })
         control->hide();
     if (auto* banner = m_c.advertHolder())
-        banner->unwire();
-    m_c.initPickerSwitch00->unwire();
-    m_c.btn_ok_offline2->unwire();
+        banner->silence();
+    m_c.initPickerSwitch00->silence();
+    m_c.btn_ok_offline2->silence();
     m_app.setSharePressed(1);
     m_s.shareMenuOn = 1;
 
-    m_records.findByFilename(fileUrl, this, [this, fileUrl, path](const QList<VideoRecord>& rows) {
-        onThisVideoCheck(rows, fileUrl, path);
-    });
+    m_records.findByFilename(fileUrl, m_app.thisSenderUID(), this,
+        [this, fileUrl, path](
+            const QList<VideoRecord>& rows) { onThisVideoCheck(rows, fileUrl, path); });
 }
 
 void SendFlow::onThisVideoCheck(
     const QList<VideoRecord>& rows, const QString& fileUrl, const QString& path)
 {
-    if (!rows.isEmpty() && rows.first().uploaded == u"1") {
+    // The oldest record still uploaded: one whose video was deleted in the cloud no
+    // longer counts, and the clip's later upload does.
+    const auto uploaded = std::find_if(
+        rows.cbegin(), rows.cend(), [](const VideoRecord& row) { return row.uploaded == u"1"; });
+    if (uploaded != rows.cend()) {
         const QString shareText = m_s.viewerpage + QStringLiteral("?v=")
-            + QString::fromUtf8(QUrl::toPercentEncoding(rows.first().videoid));
+            + QString::fromUtf8(QUrl::toPercentEncoding(uploaded->videoid));
         m_shareSheet.share(m_s.shareSubject, shareText, m_s.shareTitle);
         return;
     }
@@ -101,7 +106,8 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
     showBusy(m_c);
     m_s.thisVideoID = makeVideoId();
     const QString videoid = m_s.thisVideoID;
-    const QString uid = toInt32Text(m_app.thisSenderUID());
+    const QString account = m_app.thisSenderUID();
+    const QString uid = toInt32Text(account);
     const QString notice = QString::number(m_s.sendNotice);
     const QString sender = m_app.thisSenderName();
     m_c.debugField1->setText(fileUrl);
@@ -119,7 +125,7 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
         return;
     }
     const QString nativePath = QDir(m_folders.documents()).absoluteFilePath(path);
-    const QUrl url(m_service.addresses().uploadBaseUrl()
+    const QUrl url(m_service.addresses().uploadBaseUrl
             + QStringLiteral("/videobank/videogreetings/uservideos/uploader.php"),
         QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
@@ -143,14 +149,14 @@ void SendFlow::startUpload(const QString& fileUrl, const QString& path)
     m_uploading.insert(fileUrl, upload);
     connect(upload, &Upload::progress, this, &SendFlow::onUploadProgress);
     connect(upload, &Upload::finished, this,
-        [this, upload, videoid, fileUrl](const QString& failure, const QByteArray& reply) {
+        [this, upload, videoid, fileUrl, account](const QString& failure, const QByteArray& reply) {
             m_uploading.remove(fileUrl);
             upload->deleteLater();
             if (!failure.isEmpty()) {
                 onUploadError(fileUrl, failure);
                 return;
             }
-            onUploadComplete(videoid, fileUrl, QString::fromUtf8(reply));
+            onUploadComplete(videoid, fileUrl, account, QString::fromUtf8(reply));
         });
     upload->start();
 }
@@ -164,12 +170,12 @@ void SendFlow::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
 }
 
 void SendFlow::onUploadComplete(
-    const QString& videoid, const QString& fileUrl, const QString& reply)
+    const QString& videoid, const QString& fileUrl, const QString& account, const QString& reply)
 {
     hideProgress();
     m_c.debugField1->setText(reply);
     m_c.debugBox1->setText(QStringLiteral("upload complete"));
-    m_records.insertVideoRecord(videoid, fileUrl, QStringLiteral("1"));
+    m_records.insertVideoRecord(videoid, fileUrl, QStringLiteral("1"), account);
     qCInfo(lcSending) << "uploaded" << fileUrl << "as" << videoid;
 }
 

@@ -49,7 +49,9 @@ public:
     void onThisVideoCheck(
         const QList<VideoRecord>& rows, const QString& fileUrl, const QString& path);
     void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
-    void onUploadComplete(const QString& videoid, const QString& fileUrl, const QString& reply);
+    // `account`: the user id the upload went out under, which its record keeps.
+    void onUploadComplete(const QString& videoid, const QString& fileUrl, const QString& account,
+        const QString& reply);
     void onUploadError(const QString& fileUrl, const QString& why);
 
     // ceil(100 × sent / total) as a whole number from 0 to 100; total > 0.

@@ -41,7 +41,7 @@ public:
     void start();
 
 signals:
-    // Only when the whole percentage sent changes; total > 0.
+    // Whenever the bytes sent change; total > 0.
     void progress(qint64 bytesSent, qint64 bytesTotal);
     // `failure` is empty when the host took the file; `reply` is its answer.
     void finished(const QString& failure, const QByteArray& reply);

@@ -1,7 +1,5 @@
 #include "sending/uploadsender.h"
 
-#include "sending/sendflow.h"
-
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
@@ -188,12 +186,11 @@ int UploadSender::onTransfer(
         sender->m_moved = up + down;
         sender->m_lastMoved = Clock::now();
     }
-    if (upTotal > 0) {
-        const int percent = SendFlow::percentage(up, upTotal);
-        if (percent != sender->m_shownPercent) {
-            sender->m_shownPercent = percent;
-            sender->m_reports.progress(up, upTotal);
-        }
+    // Every change of the bytes sent is a report: it shows the panel again after a page
+    // switch hid it, however little has gone since.
+    if (upTotal > 0 && up != sender->m_reportedUp) {
+        sender->m_reportedUp = up;
+        sender->m_reports.progress(up, upTotal);
     }
     return 0;
 }

@@ -19,7 +19,7 @@ class UploadSender
 public:
     struct Reports
     {
-        // Only when the whole percentage sent changes; total > 0.
+        // Whenever the bytes sent change; total > 0.
         std::function<void(qint64 sent, qint64 total)> progress;
         std::function<void(const QString& failure, const QByteArray& reply)> finished;
     };
@@ -51,7 +51,7 @@ private:
     std::atomic<bool> m_cancelled { false };
     QByteArray m_reply;
     bool m_tooLarge = false;
-    int m_shownPercent = -1;
+    curl_off_t m_reportedUp = -1;
     // Bytes moved either way, and when that last changed: the transfer timeout counts
     // from there.
     curl_off_t m_moved = 0;

@@ -10,9 +10,8 @@ struct Addresses
     int mediaPort = 81; // the media server's and the upload host's HTTP port
     QString webSiteBaseUrl; // scheme and host, no trailing slash
     int requestTimeoutMs = 30000;
+    QString uploadBaseUrl; // scheme, host and port of the upload host, no trailing slash
 
-    // scheme, host and media port, no trailing slash
-    [[nodiscard]] QString uploadBaseUrl() const;
     // "http://" + media host + ":" + media port, for thumbnails and clips
     [[nodiscard]] QString mediaBaseUrl() const;
 

@@ -17,8 +17,13 @@ const auto CreateMyvideos = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS myvideos (id INTEGER PRIMARY KEY AUTOINCREMENT, videoid TEXT, "
     "filename TEXT, uploaded TEXT)");
 // Version 1: the settings and myvideos tables, which files from before versions were kept
-// (0) hold already.
-constexpr int StoreVersion = 1;
+// (0) hold already. Version 2: each myvideos row names the account ("uid") that uploaded
+// it; rows from before belong to the account stored then, none if none is.
+constexpr int StoreVersion = 2;
+const auto AddUploader = QStringLiteral("ALTER TABLE myvideos ADD COLUMN uid TEXT");
+const auto OwnOlderRows = QStringLiteral(
+    "UPDATE myvideos SET uid = (SELECT keyValue FROM settings WHERE keyName = 'uid' ORDER BY "
+    "id LIMIT 1)");
 QStringList parameterNames(const QString& sql)
 {
     static const QRegularExpression named(QStringLiteral("@[A-Za-z_][A-Za-z0-9_]*"));
@@ -64,8 +69,11 @@ public:
         if (stored == StoreVersion)
             return { true, {}, {} };
         // A pragma takes no bound value; the number is our own.
-        return runBatch({ { CreateSettings, {} }, { CreateMyvideos, {} },
-            { QStringLiteral("PRAGMA user_version = %1").arg(StoreVersion), {} } });
+        QList<Statement> steps { { CreateSettings, {} }, { CreateMyvideos, {} } };
+        if (stored < 2)
+            steps << Statement { AddUploader, {} } << Statement { OwnOlderRows, {} };
+        steps << Statement { QStringLiteral("PRAGMA user_version = %1").arg(StoreVersion), {} };
+        return runBatch(steps);
     }
 
     StoreResult run(const QString& sql, const QVariantMap& params)

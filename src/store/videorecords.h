@@ -14,6 +14,7 @@ struct VideoRecord
     QString videoid;
     QString filename;
     QString uploaded;
+    QString uid; // the account that uploaded it
 };
 
 // The myvideos table.
@@ -24,10 +25,16 @@ public:
 
     explicit VideoRecords(Store& store);
 
-    // The records of `filename` (a file URL), oldest first. A failed read delivers nothing.
-    void findByFilename(const QString& filename, QObject* context, OnRecords onRecords);
-    void insertVideoRecord(
-        const QString& videoid, const QString& filename, const QString& uploaded);
+    // The records of `filename` (a file URL) that account `uid` uploaded, oldest first: a
+    // clip another account sent is not this one's to share. A failed read delivers
+    // nothing.
+    void findByFilename(
+        const QString& filename, const QString& uid, QObject* context, OnRecords onRecords);
+    void insertVideoRecord(const QString& videoid, const QString& filename, const QString& uploaded,
+        const QString& uid);
+    // The records of a video deleted in the cloud count as not uploaded: its link answers
+    // nothing any more, so the next send uploads the clip again.
+    void markDeleted(const QString& videoid);
 
 private:
     Store& m_store;

@@ -177,6 +177,16 @@ private slots:
                                                    << "ann"
                                                    << "a c"
                                                    << "msg_signupError3";
+        // Characters as typed, as the service counts them: each of these takes two UTF-16
+        // units.
+        QTest::newRow("2 characters outside the BMP")
+            << "ann@example.com"
+            << "ann" << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80") << "msg_signupError3";
+        QTest::newRow("4 characters outside the BMP")
+            << "ann@example.com"
+            << "ann"
+            << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80")
+            << "";
         QTest::newRow("4 characters") << "ann@example.com"
                                       << "ann"
                                       << "abcd"

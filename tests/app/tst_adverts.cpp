@@ -57,7 +57,7 @@ struct Banner
     // Nothing listens there: banner pictures fail, choices stay.
     ServiceClient service { network,
         { QStringLiteral("http://127.0.0.1:%1").arg(LoopbackServer::closedPort()),
-            QStringLiteral("127.0.0.1"), 81, {}, 5000 } };
+            QStringLiteral("127.0.0.1"), 81, {}, 5000, {} } };
     ImageLoader images { network, 5000 };
     RecordingBrowser browser;
     QRandomGenerator random;

@@ -301,7 +301,8 @@ void TestFaults::cleanupTestCase()
 Addresses TestFaults::addresses() const
 {
     return { m_serviceProxy->baseUrl(), QStringLiteral("127.0.0.1"), m_mediaProxy->port(),
-        m_serviceProxy->baseUrl(), TimeoutMs };
+        m_serviceProxy->baseUrl(), TimeoutMs,
+        QStringLiteral("http://127.0.0.1:%1").arg(m_mediaProxy->port()) };
 }
 
 Rows TestFaults::account() const

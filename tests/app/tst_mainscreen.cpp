@@ -216,6 +216,13 @@ private slots:
         QVERIFY(m.c->msg_noCamera->shown());
         QVERIFY(m.app.cameras.taken.isEmpty());
         QVERIFY(!m.app.cameras.attachedTo);
+        // Nothing to flip to, on entry or after a record page entry.
+        const auto noFlip = [&] {
+            return hiddenAndUnwired(m.c->revcam_2front) && hiddenAndUnwired(m.c->revcam_2rear);
+        };
+        QVERIFY(noFlip());
+        m.tap(m.c->topmenuRecord);
+        QVERIFY(noFlip());
         m.tap(m.c->btnMainRecord2);
         QCOMPARE(m.app.cameraApp.launches, 1);
         QVERIFY(hiddenAndUnwired(m.c->btnMainRecord2));
@@ -435,7 +442,7 @@ private slots:
     void logoutForgetsTheAccountAndQuits()
     {
         Main m;
-        VideoRecords(m.app.store).insertVideoRecord("abcd1234", "file:///v.mp4", "1");
+        VideoRecords(m.app.store).insertVideoRecord("abcd1234", "file:///v.mp4", "1", "1");
         SettingsStore(m.app.store).insertSetting("email", "ann@example.com");
         SettingsStore(m.app.store).insertSetting("other", "kept");
         m.tap(m.c->topmenuSettings);
@@ -443,9 +450,9 @@ private slots:
         QTRY_COMPARE(m.app.appEvents.quitCalls, 1);
         QCOMPARE(m.app.settingsOnDisk(), (Rows { { "other", "kept" } }));
         std::optional<QList<VideoRecord>> records;
-        VideoRecords(m.app.store).findByFilename("file:///v.mp4", &m.app.shell, [&](const auto& r) {
-            records = r;
-        });
+        VideoRecords(m.app.store)
+            .findByFilename(
+                "file:///v.mp4", "1", &m.app.shell, [&](const auto& r) { records = r; });
         QTRY_VERIFY(records);
         QCOMPARE(records->size(), 1);
 

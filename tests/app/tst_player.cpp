@@ -3,6 +3,7 @@
 #include "platform/player.h"
 #include "support/appwarnings.h"
 #include "support/fixtureclip.h"
+#include "support/loopbackserver.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QVideoSink>
+#include <memory>
 
 class TestPlayer : public QObject
 {
@@ -72,6 +74,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
         QCoreApplication::processEvents();
         QCOMPARE(started.count(), 0);
+    }
+
+    // Streams over HTTP stopped and dropped at every moment of their life, one after the
+    // other, as a user taps Play and Stop: none may take the process down as it goes.
+    void streamsStoppedAtAnyMomentAndDropped()
+    {
+        const auto flv = m_dir.filePath(QStringLiteral("stream.flv"));
+        QVERIFY(makeFixtureFlv(flv));
+        LoopbackServer server;
+        server.setReply({ 200, {}, "video/x-flv", LoopbackServer::Reply::Mode::Normal, flv });
+        const QUrl url(server.baseUrl() + QStringLiteral("/clip.777.flv"));
+        for (int round = 0; round < 40; ++round) {
+            QVideoSink sink;
+            auto player = std::make_unique<Player>();
+            QSignalSpy started(player.get(), &Player::playStarted);
+            player->play(url, &sink);
+            // Every fourth stream goes before its first picture, the others some way in.
+            if (round % 4 != 0)
+                QTRY_VERIFY_WITH_TIMEOUT(started.count() == 1, 20000);
+            QTest::qWait((round * 37) % 400);
+            player->close();
+            player.reset();
+        }
     }
 
 private:

@@ -30,8 +30,8 @@ Rows fullAccount()
 struct Send
 {
     explicit Send(Rows account = fullAccount(), int mediaPort = AppFixture::LoopbackMedia,
-        bool serviceRefused = false, int timeoutMs = 5000)
-        : app(timeoutMs, serviceRefused, mediaPort)
+        bool serviceRefused = false, int timeoutMs = 5000, int uploadPort = AppFixture::SameAsMedia)
+        : app(timeoutMs, serviceRefused, mediaPort, uploadPort)
     {
         app.server.setScript([this](const Request& request) {
             if (request.path() == UploadPath)
@@ -80,12 +80,13 @@ struct Send
     {
         QList<VideoRecord> found;
         bool done = false;
-        VideoRecords(app.store).findByFilename(fileUrl, &app.shell, [&](const auto& rows) {
-            found = rows;
-            done = true;
-        });
+        VideoRecords(app.store).findByFilename(
+            fileUrl, app.shell.state()->thisSenderUID(), &app.shell, [&](const auto& rows) {
+                found = rows;
+                done = true;
+            });
         if (!QTest::qWaitFor([&] { return done; }, 5000))
-            return { { -1, QStringLiteral("<store did not answer>"), {}, {} } };
+            return { { -1, QStringLiteral("<store did not answer>"), {}, {}, {} } };
         return found;
     }
 
@@ -364,6 +365,81 @@ private slots:
         QCOMPARE(s.records(firstUrl).first().videoid, firstId);
         QCOMPARE(s.records(secondUrl).first().videoid, secondId);
         QCOMPARE(s.uploads().size(), 2);
+    }
+
+    // A record that is not this account's, or whose video was deleted in the cloud, does
+    // not share: the press uploads, and the next one shares the new link.
+    void onlyThisAccountsLiveRecordShares_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("another account's record") << "99" << false;
+        QTest::newRow("a record of a deleted video") << "77" << true;
+    }
+
+    void onlyThisAccountsLiveRecordShares()
+    {
+        QFETCH(QString, owner);
+        QFETCH(bool, deleted);
+        Send s;
+        QVERIFY(s.screen);
+        QVERIFY(!s.clip(QStringLiteral("mine.mp4")).isEmpty());
+        const auto fileUrl = s.state()._videoIDNewest;
+        VideoRecords records(s.app.store);
+        records.insertVideoRecord(QStringLiteral("old12345"), fileUrl, QStringLiteral("1"), owner);
+        if (deleted)
+            records.markDeleted(QStringLiteral("old12345"));
+        QVERIFY(s.sendAndSettle());
+        QCOMPARE(s.c->debugBox1->text(), QStringLiteral("upload complete"));
+        QCOMPARE(s.uploads().size(), 1);
+        QVERIFY(s.app.shareSheet.shared.isEmpty());
+        const auto vid = QString::fromUtf8(s.uploads().first().partBody("vid"));
+        s.c->btnSendTo999->tap();
+        QTRY_COMPARE(s.app.shareSheet.shared.size(), 1);
+        QCOMPARE(s.app.shareSheet.shared.first().text, Viewer + QStringLiteral("?v=") + vid);
+        QCOMPARE(s.uploads().size(), 1);
+    }
+
+    // The upload host has an address of its own, apart from the media server's.
+    void theUploadGoesToTheUploadHost()
+    {
+        Send s(fullAccount(), LoopbackServer::closedPort(), false, 5000, AppFixture::LoopbackMedia);
+        QVERIFY(s.screen);
+        QVERIFY(!s.clip(QStringLiteral("u.mp4")).isEmpty());
+        QVERIFY(s.sendAndSettle());
+        QCOMPARE(s.c->debugBox1->text(), QStringLiteral("upload complete"));
+        QCOMPARE(s.uploads().size(), 1);
+        QCOMPARE(Addresses::fromBuild().uploadBaseUrl,
+            QStringLiteral("http://%1:%2")
+                .arg(Addresses::fromBuild().mediaServerHost)
+                .arg(Addresses::fromBuild().mediaPort));
+    }
+
+    // A page switch hides the panel mid-upload; the next report of bytes sent shows it
+    // again, not the next whole percent (a megabyte of a 100 MB clip).
+    void everyReportShowsThePanelAgain()
+    {
+        Send s;
+        QVERIFY(s.screen);
+        const auto path = QDir(s.app.folders.documents()).filePath(QStringLiteral("big.mp4"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(40 * 1024 * 1024, 'v')) == 40 * 1024 * 1024);
+        file.close();
+        s.state()._videoIDNewestPath = path;
+        s.state()._videoIDNewest = QUrl::fromLocalFile(path).toString();
+        // Every time a report shows the panel, a page switch hides it at once.
+        int shown = 0;
+        connect(s.c->uploadProgressBack, &Control::shownChanged, this, [&] {
+            if (!s.c->uploadProgressBack->shown())
+                return;
+            ++shown;
+            s.c->uploadProgressBack->hide();
+        });
+        QVERIFY(s.sendAndSettle());
+        QCOMPARE(s.c->debugBox1->text(), QStringLiteral("upload complete"));
+        // More often than there are whole percents: a megabyte of 40 is 2.5 of them.
+        QVERIFY2(shown > 102, qPrintable(QString::number(shown)));
     }
 
     void leavingTheScreenStopsItsUpload()

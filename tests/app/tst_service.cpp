@@ -260,7 +260,8 @@ private slots:
 private:
     static Addresses addressesFor(const QString& base)
     {
-        return { base, QStringLiteral("127.0.0.1"), 81, base, 5000 };
+        return { base, QStringLiteral("127.0.0.1"), 81, base, 5000,
+            QStringLiteral("http://127.0.0.1:81") };
     }
 
     ServiceClient client() { return ServiceClient(m_network, addressesFor(m_server->baseUrl())); }

@@ -223,23 +223,40 @@ private slots:
         QCOMPARE(app.appEvents.quitCalls, 0);
     }
 
+    // Every key reaches the window as before; only one that nothing there took is the
+    // application's key event.
+    void keysAreWatchedButNotConsumed_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a key nothing took") << false;
+        QTest::newRow("a key the window took") << true;
+    }
+
     void keysAreWatchedButNotConsumed()
     {
+        QFETCH(bool, taken);
         class KeyWindow : public QWindow
         {
         public:
             int presses = 0;
+            bool takes = false;
 
         protected:
-            void keyPressEvent(QKeyEvent*) override { ++presses; }
+            void keyPressEvent(QKeyEvent* event) override
+            {
+                ++presses;
+                event->setAccepted(takes);
+            }
         };
         DesktopAppEvents events;
         QSignalSpy keyDown(&events, &AppEvents::keyDown);
         KeyWindow window;
+        window.takes = taken;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &press);
-        QCOMPARE(keyDown.count(), 1);
+        QCOMPARE(keyDown.count(), taken ? 0 : 1);
         QCOMPARE(window.presses, 1);
+        QCOMPARE(press.isAccepted(), taken);
     }
 };
 

@@ -47,19 +47,85 @@ private slots:
     {
         // Files from before versions were kept have the same tables and no number.
         const auto file = m_store->filePath();
-        QVERIFY(sqlExec(file,
-            QStringLiteral("CREATE TABLE settings (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "keyName TEXT, keyValue TEXT)")));
-        QVERIFY(sqlExec(file,
-            QStringLiteral("CREATE TABLE myvideos (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "videoid TEXT, filename TEXT, uploaded TEXT)")));
+        QVERIFY(createFirstTables(file));
         QVERIFY(sqlExec(
             file, QStringLiteral("INSERT INTO settings (keyName, keyValue) VALUES ('uid', '42')")));
         QVERIFY(open());
         QCOMPARE(read(QStringLiteral("uid")), std::optional<QString>(QStringLiteral("42")));
         QCOMPARE(
             sqlRows(file, QStringLiteral("PRAGMA user_version")).value_or(QList<QStringList> {}),
-            QList<QStringList> { { QStringLiteral("1") } });
+            QList<QStringList> { { QStringLiteral("2") } });
+    }
+
+    // Records from before they named their account belong to the account stored when the
+    // file is opened, or to none when none is stored.
+    void olderRecordsTakeTheStoredAccount_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("an account stored") << "42";
+        QTest::newRow("none stored") << "";
+    }
+
+    void olderRecordsTakeTheStoredAccount()
+    {
+        QFETCH(QString, stored);
+        const auto file = m_store->filePath();
+        QVERIFY(createFirstTables(file));
+        QVERIFY(sqlExec(file, QStringLiteral("PRAGMA user_version = 1")));
+        if (!stored.isEmpty()) {
+            QVERIFY(sqlExec(file,
+                QStringLiteral("INSERT INTO settings (keyName, keyValue) VALUES ('uid', '%1'), "
+                               "('uid', '77')")
+                    .arg(stored)));
+        }
+        QVERIFY(sqlExec(file,
+            QStringLiteral("INSERT INTO myvideos (videoid, filename, uploaded) VALUES "
+                           "('old11111', 'file:///a.mp4', '1')")));
+        QVERIFY(open());
+        VideoRecords records(*m_store);
+        const auto mine
+            = findRecords(records, QStringLiteral("file:///a.mp4"), QStringLiteral("42"));
+        QVERIFY(mine);
+        QCOMPARE(mine->size(), stored.isEmpty() ? 0 : 1);
+        const auto later
+            = findRecords(records, QStringLiteral("file:///a.mp4"), QStringLiteral("77"));
+        QVERIFY(later);
+        QVERIFY(later->isEmpty());
+        const auto none = findRecords(records, QStringLiteral("file:///a.mp4"), QString());
+        QVERIFY(none);
+        QVERIFY(none->isEmpty());
+        QCOMPARE(
+            sqlRows(file, QStringLiteral("PRAGMA user_version")).value_or(QList<QStringList> {}),
+            QList<QStringList> { { QStringLiteral("2") } });
+    }
+
+    // A clip is found for the account that sent it only, and a video deleted in the cloud
+    // leaves its records not uploaded.
+    void recordsBelongToTheirAccountAndADeleteUnsendsThem()
+    {
+        QVERIFY(open());
+        VideoRecords records(*m_store);
+        records.insertVideoRecord(QStringLiteral("annvid11"), QStringLiteral("file:///a.mp4"),
+            QStringLiteral("1"), QStringLiteral("11"));
+        records.insertVideoRecord(QStringLiteral("bobvid22"), QStringLiteral("file:///a.mp4"),
+            QStringLiteral("1"), QStringLiteral("22"));
+        const auto anns
+            = findRecords(records, QStringLiteral("file:///a.mp4"), QStringLiteral("11"));
+        QVERIFY(anns);
+        QCOMPARE(anns->size(), 1);
+        QCOMPARE(anns->first().videoid, QStringLiteral("annvid11"));
+        QCOMPARE(anns->first().uid, QStringLiteral("11"));
+
+        records.markDeleted(QStringLiteral("annvid11"));
+        const auto after
+            = findRecords(records, QStringLiteral("file:///a.mp4"), QStringLiteral("11"));
+        QVERIFY(after);
+        QCOMPARE(after->size(), 1);
+        QCOMPARE(after->first().uploaded, QStringLiteral("0"));
+        const auto bobs
+            = findRecords(records, QStringLiteral("file:///a.mp4"), QStringLiteral("22"));
+        QVERIFY(bobs);
+        QCOMPARE(bobs->first().uploaded, QStringLiteral("1"));
     }
 
     void aFileOfANewerVersionIsRefusedUntouched()
@@ -72,7 +138,7 @@ private slots:
         QTRY_VERIFY(opened);
         QVERIFY(!opened->ok);
         QCOMPARE(opened->error,
-            QStringLiteral("the file is of store version 7, newer than this app's 1"));
+            QStringLiteral("the file is of store version 7, newer than this app's 2"));
         QCOMPARE(
             sqlRows(file, QStringLiteral("PRAGMA user_version")).value_or(QList<QStringList> {}),
             QList<QStringList> { { QStringLiteral("7") } });
@@ -200,8 +266,8 @@ private slots:
             m_settings->insertSetting(key, QStringLiteral("x"));
         m_settings->insertSetting(QStringLiteral("somethingElse"), QStringLiteral("kept"));
         VideoRecords records(*m_store);
-        records.insertVideoRecord(
-            QStringLiteral("abcd1234"), QStringLiteral("file:///v.mp4"), QStringLiteral("1"));
+        records.insertVideoRecord(QStringLiteral("abcd1234"), QStringLiteral("file:///v.mp4"),
+            QStringLiteral("1"), QStringLiteral("42"));
 
         std::optional<bool> removed;
         m_settings->deleteAccountKeys(this, [&](bool ok) { removed = ok; });
@@ -240,12 +306,12 @@ private slots:
     {
         QVERIFY(open());
         VideoRecords records(*m_store);
-        records.insertVideoRecord(
-            QStringLiteral("older111"), QStringLiteral("file:///a.mp4"), QStringLiteral("1"));
-        records.insertVideoRecord(
-            QStringLiteral("other222"), QStringLiteral("file:///b.mp4"), QStringLiteral("1"));
-        records.insertVideoRecord(
-            QStringLiteral("newer333"), QStringLiteral("file:///a.mp4"), QStringLiteral("1"));
+        records.insertVideoRecord(QStringLiteral("older111"), QStringLiteral("file:///a.mp4"),
+            QStringLiteral("1"), QStringLiteral("42"));
+        records.insertVideoRecord(QStringLiteral("other222"), QStringLiteral("file:///b.mp4"),
+            QStringLiteral("1"), QStringLiteral("42"));
+        records.insertVideoRecord(QStringLiteral("newer333"), QStringLiteral("file:///a.mp4"),
+            QStringLiteral("1"), QStringLiteral("42"));
         const auto found = findRecords(records, QStringLiteral("file:///a.mp4"));
         QVERIFY(found);
         QCOMPARE(found->size(), 2);
@@ -321,13 +387,25 @@ private:
         return *value;
     }
 
+    // The two tables as files from before records named their account hold them.
+    static bool createFirstTables(const QString& file)
+    {
+        return sqlExec(file,
+                   QStringLiteral("CREATE TABLE settings (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                  "keyName TEXT, keyValue TEXT)"))
+            && sqlExec(file,
+                QStringLiteral("CREATE TABLE myvideos (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "videoid TEXT, filename TEXT, uploaded TEXT)"));
+    }
+
     // Nothing when the read delivered nothing: a statement queued behind it has answered,
     // so the read has had its turn.
-    std::optional<QList<VideoRecord>> findRecords(VideoRecords& records, const QString& filename)
+    std::optional<QList<VideoRecord>> findRecords(
+        VideoRecords& records, const QString& filename, const QString& uid = QStringLiteral("42"))
     {
         std::optional<QList<VideoRecord>> found;
         bool after = false;
-        records.findByFilename(filename, this, [&](const auto& r) { found = r; });
+        records.findByFilename(filename, uid, this, [&](const auto& r) { found = r; });
         m_store->exec(
             QStringLiteral("SELECT 1"), {}, this, [&](const StoreResult&) { after = true; });
         if (!QTest::qWaitFor([&] { return after; }, 5000))

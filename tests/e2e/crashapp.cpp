@@ -73,8 +73,9 @@ struct CrashApp : CrashAppGround, TestCore
 {
     CrashApp(const QString& folder, const QString& serviceUrl, int mediaPort)
         : CrashAppGround(folder)
-        , TestCore(
-              folders, { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 5000 })
+        , TestCore(folders,
+              { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 5000,
+                  QStringLiteral("http://127.0.0.1:%1").arg(mediaPort) })
     { }
 
     // Prints "settled" once every write issued so far has landed.

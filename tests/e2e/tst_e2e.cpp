@@ -1,7 +1,8 @@
 // One user's road through the real view and the real stand-in service: sign up, record a
 // take on the test card, watch it, send it, share its link, open the viewer page, browse
 // it in the cloud, flip both switches, stream it, delete it, log out, start again, log in
-// and find the clip already sent. Real mouse and key events go to the items found by
+// and find the deleted clip sent anew; log out again and find that another account
+// choosing the same file sends it as its own. Real mouse and key events go to the items found by
 // their object names; a screenshot of each step lands in the build folder.
 
 #include "app/desktopapp.h"
@@ -30,7 +31,8 @@ struct AppRun
     AppRun(TempFolders& folders, const pelumo::ServiceProcess& service)
         : app(folders, appEvents,
             Addresses { QString::fromStdString(service.serviceUrl()), QStringLiteral("127.0.0.1"),
-                service.mediaPort(), QString::fromStdString(service.serviceUrl()), 30000 })
+                service.mediaPort(), QString::fromStdString(service.serviceUrl()), 30000,
+                QStringLiteral("http://127.0.0.1:%1").arg(service.mediaPort()) })
     {
         app.start();
         window = app.window();
@@ -129,15 +131,19 @@ private slots:
         click("btn_shareClose");
         QTRY_VERIFY(!m_app->app.shareSheet().shown());
 
-        // The viewer page names the clip and counts each view.
+        // The viewer page names the clip; loading it counts no view (a play in a browser
+        // does, which tst_viewer checks).
         QVERIFY(waitForServed(mediaPath("/videobank/videogreetings/" + vid + ".mp4")));
         const auto page = get(QUrl(link));
         QVERIFY2(page.contains(vid.toUtf8() + ".mp4"), page.constData());
         QVERIFY(page.contains("A video message from Ann"));
-        QVERIFY(page.contains("viewed 1 time"));
-        QVERIFY(get(QUrl(link)).contains("viewed 2 times"));
+        QVERIFY(page.contains("0 views"));
+        QVERIFY(get(QUrl(link)).contains("0 views"));
 
         // The cloud list shows the clip with its thumbnail; both switches reach its record.
+        // (After a send the Videos indicator on show takes no taps: by way of Record.)
+        click("topmenuRecord");
+        QTRY_VERIFY(item("initRecordSwitch00"));
         click("topmenuView");
         QTRY_VERIFY(item("btnSharecloud"));
         QVERIFY(waitForServed(mediaPath("/videobank/videogreetings/" + vid + ".777.flv")));
@@ -192,20 +198,82 @@ private slots:
         main = qobject_cast<MainScreen*>(m_app->app.shell().screen());
         QTRY_COMPARE(main->controls()->usernameHolder->text(), QStringLiteral("Logged in as: Ann"));
 
-        // The recorded clip, chosen from disk, is already sent: its send opens the sheet.
-        click("topmenuView");
-        QTRY_VERIFY(item("btnSharephone"));
-        click("btnSharephone");
-        QTRY_VERIFY(m_app->app.fileChooser().isActive());
-        m_app->app.fileChooser().accept(QUrl(clipUrl));
-        QTRY_VERIFY_WITH_TIMEOUT(main->controls()->btnSendTo999->shown(), 30000);
-        click("btnSendTo999");
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->app.shareSheet().shown(), 20000);
-        QCOMPARE(m_app->app.shareSheet().link(), link);
+        // The recorded clip, chosen from disk, was deleted in the cloud: its link answers
+        // nothing, so the send uploads it again and the sheet then has the new link.
+        const auto ann = m_app->app.shell().state()->thisSenderUID();
+        const auto again = sendChosenClip(clipUrl, 2);
+        QVERIFY(!again.isEmpty());
+        QVERIFY(again != link);
         shoot("15-shared-again");
+
+        // Log out; another account chooses the same file: Ann's link is not Bob's to share.
+        click("topmenuSettings");
+        QTRY_VERIFY(item("btn_mainLogout"));
+        click("btn_mainLogout");
+        QTRY_COMPARE(m_app->appEvents.quitCalls, 1);
+        m_app.reset();
+        m_app = std::make_unique<AppRun>(m_folders, *m_service);
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->window));
+        QTRY_VERIFY(item("btn_homeSignup"));
+        click("btn_homeSignup");
+        QTRY_VERIFY(item("SignupScreen"));
+        type("email_txt", QStringLiteral("bob@example.com"));
+        type("username_txt", QStringLiteral("Bob"));
+        type("passwd_txt", m_password);
+        click("btn_signupSignup");
+        QTRY_VERIFY_WITH_TIMEOUT(item("MainScreen"), 20000);
+        main = qobject_cast<MainScreen*>(m_app->app.shell().screen());
+        QTRY_COMPARE(main->controls()->usernameHolder->text(), QStringLiteral("Logged in as: Bob"));
+        const auto bobs = sendChosenClip(clipUrl, 3);
+        QVERIFY(!bobs.isEmpty());
+        QVERIFY(bobs != link && bobs != again);
+        QCOMPARE(m_app->app.shareSheet().subject(), QStringLiteral("New video msg from Bob"));
+        QCOMPARE(appRecordOwners(),
+            QStringList({ ann, ann, m_app->app.shell().state()->thisSenderUID() }));
     }
 
 private:
+    // Chooses the clip from disk on the picker page and sends it: the first press uploads
+    // (the app's records then number `records`), the second opens the sheet; its link.
+    QString sendChosenClip(const QString& clipUrl, int records)
+    {
+        auto* main = qobject_cast<MainScreen*>(m_app->app.shell().screen());
+        if (!main)
+            return {};
+        click("topmenuView");
+        if (!QTest::qWaitFor([&] { return item("btnSharephone") != nullptr; }))
+            return {};
+        click("btnSharephone");
+        if (!QTest::qWaitFor([&] { return m_app->app.fileChooser().isActive(); }))
+            return {};
+        m_app->app.fileChooser().accept(QUrl(clipUrl));
+        if (!QTest::qWaitFor([&] { return main->controls()->btnSendTo999->shown(); }, 30000))
+            return {};
+        click("btnSendTo999");
+        if (!QTest::qWaitFor([&] { return appRecords() == records; }, 60000))
+            return {};
+        if (m_app->app.shareSheet().shown())
+            return {}; // the first press shares nothing
+        click("btnSendTo999");
+        if (!QTest::qWaitFor([&] { return m_app->app.shareSheet().shown(); }, 20000))
+            return {};
+        const auto link = m_app->app.shareSheet().link();
+        click("btn_shareClose");
+        return link;
+    }
+
+    // The account of each of the app's records of uploaded clips, oldest first.
+    QStringList appRecordOwners()
+    {
+        const auto rows
+            = sqlRows(QDir(m_folders.privateStorage()).filePath(QStringLiteral("pelumo03071.db")),
+                QStringLiteral("SELECT uid FROM myvideos ORDER BY id"));
+        QStringList owners;
+        for (const auto& row : rows.value_or(QList<QStringList> {}))
+            owners.append(row.value(0));
+        return owners;
+    }
+
     QUrl mediaPath(const QString& path) const
     {
         return QUrl(QString::fromStdString(m_service->mediaUrl()) + path);

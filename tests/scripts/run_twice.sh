@@ -150,6 +150,36 @@ if open_window first; then
   nothing_left "window closed"
 fi
 
+# The service killed while the app runs: started again, said on the terminal and in the
+# log, and a request afterwards is answered; the run then still stops everything it started.
+if open_window service-dies; then
+  service=""
+  for child in "${started[@]}"; do
+    [ "$(ps -o comm= -p "$child")" != pelumo-service ] || service=$child
+  done
+  kill -KILL "$service"
+  again=""
+  restarted() {
+    again=$(ps -o pid=,comm= --ppid "$pid" | awk '$2 == "pelumo-service" { print $1 }')
+    [ -n "$again" ] && [ "$again" != "$service" ] && [ "$(grep -c listening "$log")" -ge 2 ]
+  }
+  if until_true 60 restarted; then
+    started+=("$again")
+    grep -q "pid $service.*starting it again" "$log" || fail "service-dies: no line in the log"
+    grep -q "pid $service.*starting it again" "$out" || fail "service-dies: no line on the terminal"
+    curl -sS -m 10 -d uid=7 "http://127.0.0.1:$service_port/chk2/" | grep -q 'resultMsg=' \
+      || fail "service-dies: the restarted service did not answer"
+    running "$app" || fail "service-dies: the app ended"
+  else
+    fail "service-dies: the service was not started again:"
+    cat "$out"
+  fi
+  kill -TERM "$pid"
+  ended "$pid" 60
+  [ "$status" = 143 ] || fail "service-dies: scripts/run ended with status $status, not 143"
+  nothing_left "service-dies"
+fi
+
 # Then each other way a run ends: name, how, the script's status.
 while read -r name how expected; do
   open_window "$name" || continue

@@ -221,10 +221,13 @@ TEST_F(TwoInstances, ShareAccountsClipsViewsTheThrottleAndDeletes)
     EXPECT_EQ(get(b->mediaUrl(), "/videobank/videogreetings/thumbs/" + recid + ".jpg").status, 200);
 
     // Each instance's cached listing follows a view counted on the other.
-    EXPECT_EQ(get(a->serviceUrl(), "/s/?v=abc12345").status, 200);
+    EXPECT_EQ(reportView(a->serviceUrl(), "abc12345", viewerId(1)), 204);
     EXPECT_EQ(listOn(*b)["vcount"], "1");
     EXPECT_EQ(listOn(*a)["vcount"], "1");
-    EXPECT_EQ(get(b->serviceUrl(), "/s/?v=abc12345").status, 200);
+    // One viewer a day, whichever instance it reaches.
+    EXPECT_EQ(reportView(b->serviceUrl(), "abc12345", viewerId(1)), 204);
+    EXPECT_EQ(listOn(*a)["vcount"], "1");
+    EXPECT_EQ(reportView(b->serviceUrl(), "abc12345", viewerId(2)), 204);
     EXPECT_EQ(listOn(*a)["vcount"], "2");
 
     signUp(*a, "bob@example.com", "Bob", "secret");

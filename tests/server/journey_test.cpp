@@ -46,7 +46,7 @@ TEST_P(Journey, SignUpLogInSendWatchListAndDelete)
     EXPECT_EQ(list["movieids"], "abc12345");
     EXPECT_EQ(list["vcount"], "0");
     EXPECT_EQ(list["orients"], "landscape");
-    EXPECT_EQ(list["thumbsize"], "160x106");
+    EXPECT_EQ(list["thumbsize"], "360x240");
     EXPECT_TRUE(std::regex_match(list["cdates"],
         std::regex("[A-Z][a-z]{2} [0-9]{1,2}, 20[0-9]{2} [0-9]{1,2}:[0-9]{2} [AP]M")))
         << list["cdates"];
@@ -74,7 +74,7 @@ TEST_P(Journey, SignUpLogInSendWatchListAndDelete)
     EXPECT_EQ(thumb.contentType, "image/jpeg");
     EXPECT_EQ(thumb.body.substr(0, 2), "\xff\xd8");
 
-    // The recipient opens the link twice; the name is shown escaped.
+    // The recipient opens the link; the name is shown escaped.
     const Fetched page = get(site, "/s/?v=abc12345");
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("Ann &lt;Admin&gt;"), std::string::npos);
@@ -82,7 +82,9 @@ TEST_P(Journey, SignUpLogInSendWatchListAndDelete)
     EXPECT_NE(page.body.find("src=\"" + media + "/videobank/videogreetings/abc12345.mp4\""),
         std::string::npos);
     // The page starts the clip muted through its own script, the only one it may run.
-    EXPECT_NE(page.body.find("<video id=\"player\" controls playsinline muted"), std::string::npos);
+    EXPECT_NE(page.body.find("<video id=\"player\" class=\"clip\" data-vid=\"abc12345\" controls "
+                             "playsinline muted autoplay"),
+        std::string::npos);
     EXPECT_NE(page.body.find("<source src=\"" + media
                   + "/videobank/videogreetings/abc12345.webm\" type=\"video/webm\">"),
         std::string::npos);
@@ -97,8 +99,11 @@ TEST_P(Journey, SignUpLogInSendWatchListAndDelete)
     EXPECT_EQ(script.status, 200);
     EXPECT_EQ(script.contentType, "text/javascript; charset=utf-8");
     EXPECT_NE(script.body.find("dataset.player"), std::string::npos);
-    EXPECT_EQ(get(site, "/s/?v=abc12345").status, 200);
-    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", uid } })["vcount"], "3");
+    // Page loads count nothing; each of two viewers' plays counts.
+    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", uid } })["vcount"], "0");
+    EXPECT_EQ(reportView(site, "abc12345", viewerId(1)), 204);
+    EXPECT_EQ(reportView(site, "abc12345", viewerId(2)), 204);
+    EXPECT_EQ(postForm(site, "/getvids/", { { "uid", uid } })["vcount"], "2");
     // A notice was asked for with the upload: the first view records exactly one.
     EXPECT_EQ(query(service, "SELECT vid, uid FROM notices"),
         std::vector<std::string> { "abc12345|" + uid });
@@ -126,7 +131,7 @@ TEST_P(Journey, ListIsNewestFirstWithParallelFields)
     const Answer list = postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } });
     EXPECT_EQ(list["movieids"], "bbbbbbb2;aaaaaaa1");
     EXPECT_EQ(list["orients"], "portrait;landscape");
-    EXPECT_EQ(list["thumbsize"], "80x120;160x106");
+    EXPECT_EQ(list["thumbsize"], "160x240;360x240");
     EXPECT_EQ(list["vcount"], "0;0");
     for (const char* field : { "videoids", "cdates" }) {
         const std::string items = list[field];
@@ -179,8 +184,8 @@ TEST_P(Journey, NoticesAndPublicFlagChangeTheOwnedClip)
     EXPECT_EQ(postQuery(site,
                   "/process/processSendConfirm.cfm?vid=pub12345&uid=" + uid + "&sendNotice=1"),
         200);
-    get(site, "/s/?v=pub12345");
-    get(site, "/s/?v=pub12345");
+    EXPECT_EQ(reportView(site, "pub12345", viewerId(1)), 204);
+    EXPECT_EQ(reportView(site, "pub12345", viewerId(2)), 204);
     EXPECT_EQ(query(service, "SELECT count(*) FROM notices"), std::vector<std::string> { "1" });
 }
 

@@ -131,7 +131,7 @@ TEST_P(Upgrade, OpensWithItsRowsAndIsBroughtUpToDate)
     // The work it left is done.
     EXPECT_TRUE(waitUntilServed(service, "wait1234"));
     // What the new version added works on the old rows: a view reaches the cached listing.
-    EXPECT_EQ(get(site, "/s/?v=old12345").status, 200);
+    EXPECT_EQ(reportView(site, "old12345", viewerId(1)), 204);
     EXPECT_EQ(postForm(site, "/getvids/", { { "uid", "4242" } })["vcount"], "0;4");
     EXPECT_EQ(signUp(service, "new@example.com").empty(), false);
     EXPECT_EQ(postForm(site, "/signup2/",

@@ -251,6 +251,24 @@ Fetched get(const std::string& baseUrl, const std::string& path, const httplib::
     return { result->status, result->body, result->get_header_value("Content-Type") };
 }
 
+int reportView(const std::string& siteUrl, const std::string& vid, const std::string& viewer,
+    const std::string& userAgent, const std::string& origin)
+{
+    httplib::Client client = clientOf(siteUrl);
+    const httplib::Headers headers
+        = { { "User-Agent", userAgent }, { "Origin", origin.empty() ? siteUrl : origin } };
+    const auto result = client.Post("/s/view", headers, "v=" + vid + "&viewer=" + viewer,
+        "application/x-www-form-urlencoded;charset=UTF-8");
+    return result ? result->status : 0;
+}
+
+std::string viewerId(int n)
+{
+    char id[33];
+    std::snprintf(id, sizeof id, "%032x", n);
+    return id;
+}
+
 std::string signUp(const ServiceProcess& service, const std::string& email, const std::string& name,
     const std::string& password)
 {

@@ -79,6 +79,17 @@ struct Fetched
 Fetched get(
     const std::string& baseUrl, const std::string& path, const httplib::Headers& headers = {});
 
+// A desktop browser's User-Agent.
+inline constexpr const char* browserAgent
+    = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+      "Chrome/120.0.0.0 Safari/537.36";
+// The viewer page's report of a play, as its script sends it (from the site's own origin,
+// unless another is given); the HTTP status.
+int reportView(const std::string& siteUrl, const std::string& vid, const std::string& viewer,
+    const std::string& userAgent = browserAgent, const std::string& origin = {});
+// A viewer id as a browser makes one: 32 hex digits, here from a small number.
+std::string viewerId(int n);
+
 // Signs up and returns the new user id.
 std::string signUp(const ServiceProcess& service, const std::string& email,
     const std::string& name = "Ann", const std::string& password = "secret");

@@ -1,5 +1,6 @@
 // The service's pure rules, where a table shows more than a round trip could.
 
+#include "clipstore.h"
 #include "database.h"
 #include "forms.h"
 #include "forwarding.h"
@@ -11,6 +12,7 @@
 #include "schema.h"
 #include "support.h"
 #include "validation.h"
+#include "viewcount.h"
 
 #include <cstddef>
 #include <fstream>
@@ -65,6 +67,79 @@ TEST(AddressTest, MatchesTheAppsRule)
         ++rows;
     }
     EXPECT_GT(rows, 0);
+}
+
+TEST(ViewCount, BrowsersArePeopleAndPreviewFetchersAreNot)
+{
+    // Browsers people watch in, phones and desktops: their plays count.
+    for (const char* browser :
+        { "Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, "
+          "like Gecko) Version/17.4 Mobile/15E148 Safari/604.1",
+            "Mozilla/5.0 (Linux; Android 14; SM-S918B) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "SamsungBrowser/24.0 Chrome/117.0.0.0 Mobile Safari/537.36",
+            "Mozilla/5.0 (Linux; Android 10; K) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/124.0.0.0 Mobile Safari/537.36",
+            "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/124.0.0.0 Safari/537.36 Edg/124.0.0.0",
+            "Mozilla/5.0 (X11; Linux x86_64; rv:125.0) Gecko/20100101 Firefox/125.0",
+            "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "HeadlessChrome/156.0.0.0 Safari/537.36" })
+        EXPECT_FALSE(isAutomatedFetcher(browser)) << browser;
+    for (const char* fetcher : { "facebookexternalhit/1.1", "Twitterbot/1.0",
+             "Slackbot-LinkExpanding 1.0 (+https://api.slack.com/robots)", "WhatsApp/2.23.20.0 A",
+             "TelegramBot (like TwitterBot)", "Mozilla/5.0 (compatible; Discordbot/2.0)",
+             "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)",
+             "Wget/1.21.3", "Go-http-client/1.1", "", "  " })
+        EXPECT_TRUE(isAutomatedFetcher(fetcher)) << fetcher;
+
+    EXPECT_TRUE(isViewerId("0123456789abcdef0123456789abcdef"));
+    for (const char* bad :
+        { "", "0123456789abcdef0123456789abcde", "0123456789ABCDEF0123456789ABCDEF",
+            "0123456789abcdef0123456789abcdef0", "0123456789abcdef0123456789abcde'" })
+        EXPECT_FALSE(isViewerId(bad)) << bad;
+}
+
+TEST(ViewCount, AViewerCountsOnceADayAndOnlyRecentDaysAreKept)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "pelumo-views-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(folder.data()));
+    {
+        Database database({ Engine::Sqlite, folder + "/pelumo.db" }, 1);
+        migrate(*database.acquire());
+        database.acquire()->exec("INSERT INTO accounts (uid, email, username, pwhash, created)"
+                                 " VALUES (7, 'a@example.com', 'Ann', 'x', 0)");
+        ClipStore clips(database);
+        NewClip clip;
+        clip.vid = "day12345";
+        clip.uid = 7;
+        clip.sender = "Ann";
+        clip.plan = "copy";
+        clip.width = 320;
+        clip.height = 240;
+        clip.orient = "landscape";
+        clip.thumbsize = "160x120";
+        clips.insert(clip);
+        // Not counted before it can be played.
+        EXPECT_FALSE(clips.countView("day12345", viewerId(1), 100));
+        ASSERT_TRUE(clips.markReady("day12345"));
+
+        const auto counted = [&](int viewer, std::int64_t day) {
+            const auto view = clips.countView("day12345", viewerId(viewer), day);
+            return view && view->counted;
+        };
+        EXPECT_TRUE(counted(1, 100));
+        EXPECT_FALSE(counted(1, 100));
+        EXPECT_TRUE(counted(2, 100));
+        EXPECT_TRUE(counted(1, 101));
+        EXPECT_FALSE(counted(2, 100)); // yesterday's are still told apart
+        EXPECT_TRUE(counted(3, 103));
+        EXPECT_EQ(clips.byVideo("day12345")->views, 4);
+        auto db = database.acquire();
+        auto left = db->prepare("SELECT count(*) FROM viewers");
+        ASSERT_TRUE(left.step());
+        EXPECT_EQ(left.integer(0), 1); // only today's
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Forwarding, OnlyTrustedProxiesNameTheClient)
@@ -198,8 +273,11 @@ TEST(Probe, ReadsStreamsAndTurnsRotatedSizes)
     EXPECT_FALSE(parseProbe("stream|codec_name=aac|codec_type=audio\nformat|duration=1\n"));
     EXPECT_FALSE(parseProbe("stream|codec_name=h264|codec_type=video|width=640|height=360\n"
                             "format|duration=N/A\n"));
-    EXPECT_EQ(thumbnailSize(360, 240).width, 160);
-    EXPECT_EQ(thumbnailSize(240, 360).height, 120);
+    EXPECT_EQ(thumbnailSize(360, 240).width, 360);
+    EXPECT_EQ(thumbnailSize(360, 240).height, 240);
+    EXPECT_EQ(thumbnailSize(240, 360).width, 160);
+    EXPECT_EQ(thumbnailSize(240, 360).height, 240);
+    EXPECT_EQ(thumbnailSize(1280, 720).width, 360);
     EXPECT_EQ(thumbnailSize(4000, 10).height, 2);
 }
 

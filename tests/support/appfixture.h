@@ -29,15 +29,25 @@ struct AppFixtureGround
 struct AppFixture : AppFixtureGround, TestCore
 {
     // `refused`: the service address is a port where nothing listens. `mediaPort`: the
-    // media server's and upload host's port on 127.0.0.1; LoopbackMedia for the server's.
+    // media server's port on 127.0.0.1; LoopbackMedia for the server's. `uploadPort`: the
+    // upload host's, SameAsMedia for the media server's.
     static constexpr int LoopbackMedia = 0;
-    explicit AppFixture(int timeoutMs = 5000, bool refused = false, int mediaPort = 81)
+    static constexpr int SameAsMedia = -1;
+    explicit AppFixture(int timeoutMs = 5000, bool refused = false, int mediaPort = 81,
+        int uploadPort = SameAsMedia)
         : TestCore(folders,
             { refused ? QStringLiteral("http://127.0.0.1:%1").arg(LoopbackServer::closedPort())
                       : server.baseUrl(),
-                QStringLiteral("127.0.0.1"), mediaPort == LoopbackMedia ? server.port() : mediaPort,
-                server.baseUrl(), timeoutMs })
+                QStringLiteral("127.0.0.1"), portOf(mediaPort), server.baseUrl(), timeoutMs,
+                QStringLiteral("http://127.0.0.1:%1")
+                    .arg(portOf(uploadPort == SameAsMedia ? mediaPort : uploadPort)) })
     { }
+
+    // The ground is made before the core, so its server's port is known here.
+    [[nodiscard]] int portOf(int port) const
+    {
+        return port == LoopbackMedia ? server.port() : port;
+    }
 
     // The whole core against the addresses given, e.g. a proxy in front of the real service.
     explicit AppFixture(Addresses addresses)

@@ -120,7 +120,64 @@ private slots:
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
     }
 
+    // What the reader finds showing: each item once, and nothing of what lies under the
+    // topmost layer (a form under its popup, the MainScreen under the recorder).
+    void onlyTheTopLayerIsShowing()
+    {
+        ViewWindow w;
+        w.answer(Accepting);
+        QVERIFY(w.open());
+        QTRY_VERIFY(w.item(QStringLiteral("btn_homeLogin")));
+        w.click(QStringLiteral("btn_homeLogin"));
+        QTRY_VERIFY(w.item(QStringLiteral("btn_loginLogin")));
+        auto names = waitForShowing(QStringLiteral("btn_loginLogin"));
+        QCOMPARE(names.count(QStringLiteral("txt_loginTitle")), 1);
+        QCOMPARE(names.count(QStringLiteral("email_txt2")), 1);
+
+        w.click(QStringLiteral("btn_loginLogin")); // empty fields: the popup says so
+        QTRY_VERIFY(w.item(QStringLiteral("btn_loginOK")));
+        names = waitForShowing(QStringLiteral("btn_loginOK"));
+        for (const auto* under : { "email_txt2", "passwd_txt2", "btn_loginLogin", "btn_loginBack",
+                 "htm_forgotPasswd", "txt_loginTitle" })
+            QVERIFY2(!names.contains(QString::fromLatin1(under)), under);
+        w.key(Qt::Key_Escape);
+
+        w.shell.goTo(ScreenId::Main);
+        QTRY_VERIFY(w.item(QStringLiteral("btnMainRecord2")));
+        w.click(QStringLiteral("btnMainRecord2"));
+        QTRY_VERIFY(w.item(QStringLiteral("btn_recorderRecord")));
+        names = waitForShowing(QStringLiteral("btn_recorderRecord"));
+        for (const auto* under : { "topmenuRecord", "topmenuView", "topmenuSettings",
+                 "btnMainRecord2", "videoCamera", "videoCamera2", "msg_noCamera" })
+            QVERIFY2(!names.contains(QString::fromLatin1(under)), under);
+        w.click(QStringLiteral("btn_recorderCancel"));
+        names = waitForShowing(QStringLiteral("topmenuRecord"));
+        QCOMPARE(names.count(QStringLiteral("btnMainRecord2")), 1);
+    }
+
 private:
+    // The names showing as the reader last found them, once they hold `name`; empty after
+    // a deadline.
+    QStringList waitForShowing(const QString& name)
+    {
+        QStringList found;
+        (void)QTest::qWaitFor(
+            [&] {
+                readWatch();
+                for (auto i = m_lines.size() - 1; i >= 0; --i) {
+                    if (m_lines[i].startsWith(u"showing ")) {
+                        const auto names = m_lines[i].split(u' ').mid(1);
+                        if (names.contains(name))
+                            found = names;
+                        break;
+                    }
+                }
+                return !found.isEmpty();
+            },
+            15000);
+        return found;
+    }
+
     void readWatch()
     {
         while (m_watch.canReadLine()) {

@@ -5,6 +5,7 @@
 #include "account/signupscreen.h"
 #include "app/mainscreen.h"
 #include "app/shell.h"
+#include "app/viewfont.h"
 #include "controls/grouphelpers.h"
 #include "library/cloudplayback.h"
 #include "platform/desktopcameraapp.h"
@@ -85,7 +86,7 @@ private slots:
         m_store = std::make_unique<Store>(m_folders->privateStorage());
         m_service = std::make_unique<ServiceClient>(m_network,
             Addresses { m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
-                m_server->baseUrl(), 5000 });
+                m_server->baseUrl(), 5000, m_server->baseUrl() });
         m_cameraApp = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
         m_shell = std::make_unique<Shell>(Shell::Services { *m_store, *m_service, m_events,
             m_browser, m_cameras, *m_cameraApp, *m_folders, m_shareSheet, m_fileChooser });
@@ -96,6 +97,7 @@ private slots:
                 { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(m_cameraApp.get()) },
                 { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&m_shareSheet) },
                 { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&m_fileChooser) } });
+        installViewFont(); // as the app does
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
@@ -120,7 +122,7 @@ private slots:
     void userMeetsTheView_data()
     {
         QTest::addColumn<QString>("scenario");
-        for (const auto* row : { "thumbnail covers the last picture and fits the frame",
+        for (const auto* row : { "thumbnail covers the last picture, drawn at its scale",
                  "video is fitted with bars", "double click on Log in", "double click on Sign up",
                  "double click on record", "double tap on the form popup's OK",
                  "delete box leaves Next active", "delete box leaves Play active",
@@ -135,7 +137,7 @@ private slots:
     {
         QFETCH(QString, scenario);
         const std::map<QString, std::function<void()>> scenarios = {
-            { "thumbnail covers the last picture and fits the frame",
+            { "thumbnail covers the last picture, drawn at its scale",
                 [this] { thumbnailCoversTheLastPicture(); } },
             { "video is fitted with bars", [this] { videoIsFitted(); } },
             { "double click on Log in",
@@ -250,11 +252,14 @@ private:
                 qPrintable(
                     QStringLiteral("the clip's surface shows at %1,%2").arg(at.x()).arg(at.y())));
         }
-        // A 160 × 106 thumbnail fitted to the frame: the full 360 across.
+        // A landscape 160 × 106 thumbnail at 1.5 times its size, from the frame's corner:
+        // 240 across, the rest of the frame black.
         const QImage shot = m_window->grabWindow();
         QCOMPARE(QColor(shot.pixel(64, 240)), QColor(30, 110, 170));
-        QCOMPARE(QColor(shot.pixel(415, 240)), QColor(30, 110, 170));
-        QCOMPARE(thumbnail->property("paintedWidth").toReal(), 360.0);
+        QCOMPARE(QColor(shot.pixel(296, 240)), QColor(30, 110, 170));
+        QCOMPARE(QColor(shot.pixel(415, 240)), QColor(Qt::black));
+        QCOMPARE(thumbnail->property("paintedWidth").toReal(), 240.0);
+        QCOMPARE(thumbnail->property("paintedHeight").toReal(), 159.0);
     }
 
     void videoIsFitted()

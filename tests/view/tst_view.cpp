@@ -3,6 +3,7 @@
 #include "app/homescreen.h"
 #include "app/mainscreen.h"
 #include "app/shell.h"
+#include "app/viewfont.h"
 #include "controls/grouphelpers.h"
 #include "library/cloudplayback.h"
 #include "platform/desktopcameraapp.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -39,7 +41,7 @@ private slots:
         m_store = std::make_unique<Store>(m_folders->privateStorage());
         m_service = std::make_unique<ServiceClient>(m_network,
             Addresses { m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
-                m_server->baseUrl(), 5000 });
+                m_server->baseUrl(), 5000, m_server->baseUrl() });
         m_cameraAppPtr = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
         m_shell = std::make_unique<Shell>(Shell::Services { *m_store, *m_service, m_events,
             m_browser, m_cameras, *m_cameraAppPtr, *m_folders, m_shareSheet, m_fileChooser });
@@ -50,6 +52,7 @@ private slots:
             { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(m_cameraAppPtr.get()) },
             { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&m_shareSheet) },
             { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&m_fileChooser) } });
+        installViewFont(); // as the app does
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
@@ -181,6 +184,7 @@ private slots:
         shoot(QStringLiteral("recorder-page.png"));
         clickOn(QStringLiteral("btn_recorderRecord"));
         QTRY_VERIFY_WITH_TIMEOUT(m_cameraAppPtr->property("seconds").toInt() >= 1, 10000);
+        shoot(QStringLiteral("recorder-recording.png"));
         clickOn(QStringLiteral("btn_recorderStop"));
         QTRY_VERIFY_WITH_TIMEOUT(c->btnStop->shown(), 15000); // the clip came back and plays
         QVERIFY(QFile::exists(main->state()._videoIDNewestPath));
@@ -260,6 +264,10 @@ private slots:
         clickOn(QStringLiteral("btn_shareCopy"));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), link);
         QTRY_VERIFY(!findItem(QStringLiteral("shareSheet")));
+        QTRY_VERIFY(findItem(QStringLiteral("txt_shareNotice"))->isVisible());
+        shoot(QStringLiteral("link-copied.png"));
+        // The notice goes by itself, before the next screens are shot.
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(QStringLiteral("txt_shareNotice"))->isVisible(), 10000);
 
         // The file dialog opens with the chooser's title, filter and folder.
         auto* dialog
@@ -306,12 +314,12 @@ private slots:
                   QDir().mkpath(QFileInfo(media.filePath(path)).path());
                   QVERIFY(image.save(media.filePath(path)));
               };
-        picture(QStringLiteral("thumbs/r1.jpg"), { 160, 106 }, QColor(30, 110, 170), "r1");
+        picture(QStringLiteral("thumbs/r1.jpg"), { 360, 240 }, QColor(30, 110, 170), "r1");
         picture(QStringLiteral("adverts/4.png"), { 320, 50 }, QColor(220, 130, 20), "Advert 4");
         QByteArray list = encodeForm({ { "resultMsg", "REQUEST_VALID" }, { "videoids", "r0;r1;r2" },
             { "movieids", "m0;m1;m2" },
             { "cdates", "Mar 9, 2025 3:05 AM;Mar 10, 2025 9:41 PM;Apr 1, 2025 12:00 PM" },
-            { "vcount", "0;1;12" }, { "thumbsize", "160x106;160x106;160x106" },
+            { "vcount", "0;1;12" }, { "thumbsize", "360x240;360x240;360x240" },
             { "orients", "landscape;landscape;landscape" } });
         m_server->setScript([&](const LoopbackServer::Request& request) {
             const auto path = request.path();
@@ -344,14 +352,19 @@ private slots:
         QTRY_VERIFY(c->previewBackImage()->hasImage() && c->advertHolder());
         auto* thumbnail = findItem(QStringLiteral("previewBack"));
         QTRY_VERIFY(thumbnail && thumbnail->isVisible());
-        QTRY_COMPARE(thumbnail->property("paintedWidth").toReal(), 360.0); // fitted to the frame
+        // The service's size: at 1.5 times, capped to the frame, it fills the frame.
+        QTRY_COMPARE(thumbnail->property("paintedWidth").toReal(), 360.0);
         auto* banner = findItem(QStringLiteral("advertHolder"));
         QTRY_VERIFY(banner && banner->isVisible());
         QCOMPARE(banner->position(), QPointF(40, 130));
         const auto areas = banner->findChildren<QQuickItem*>();
         QVERIFY(!areas.isEmpty());
         QCOMPARE(areas.first()->property("cursorShape").toInt(), int(Qt::PointingHandCursor));
-        QCOMPARE(QAccessible::queryAccessibleInterface(banner)->role(), QAccessible::Button);
+        // A screen reader hears what the banner is, not a nameless button.
+        auto* bannerAccessible = QAccessible::queryAccessibleInterface(banner);
+        QCOMPARE(bannerAccessible->role(), QAccessible::Button);
+        QCOMPARE(bannerAccessible->text(QAccessible::Name), QStringLiteral("advertHolder"));
+        QCOMPARE(bannerAccessible->text(QAccessible::Description), QStringLiteral("Advert"));
         shoot(QStringLiteral("cloud-thumbnail-banner.png"));
 
         clickOn(QStringLiteral("btnDelete"));
@@ -418,9 +431,15 @@ private slots:
         QVERIFY(login->msg_LoginError1->shown());
         shoot(QStringLiteral("login-input-error.png"));
 
-        // The popup background covers Log in: a click there does nothing.
+        // The popup background covers Log in: a click there does nothing, though the
+        // address would now pass and the click comes well after the last one (the second
+        // of a double click would not act anyway).
+        login->email_txt2->setText(QStringLiteral("ann@example.com"));
+        QTest::lastMouseTimestamp += 1000;
         clickOn(QStringLiteral("btn_loginLogin"));
-        QTest::qWait(0);
+        QVERIFY(login->msg_LoginError1->shown());
+        QVERIFY(!login->preloader1->shown());
+        QVERIFY(m_server->barrier());
         QVERIFY(m_server->requests().isEmpty());
         // A screen reader's press (a second click here would make a double click).
         press(QStringLiteral("btn_loginOK"));
@@ -521,10 +540,21 @@ private:
         return nullptr;
     }
 
+    // The window's picture once the art drawn off the event thread is in and nothing
+    // moves any more (or, where something always moves, after a short while).
     void shoot(const QString& file)
     {
         QDir().mkpath(QStringLiteral(PELUMO_SHOT_DIR));
-        QVERIFY(m_window->grabWindow().save(QDir(QStringLiteral(PELUMO_SHOT_DIR)).filePath(file)));
+        QImage previous = m_window->grabWindow();
+        QDeadlineTimer deadline(1500);
+        for (;;) {
+            QTest::qWait(60);
+            QImage current = m_window->grabWindow();
+            if (current == previous || deadline.hasExpired())
+                break;
+            previous = std::move(current);
+        }
+        QVERIFY(previous.save(QDir(QStringLiteral(PELUMO_SHOT_DIR)).filePath(file)));
     }
 
     std::unique_ptr<TempFolders> m_folders;

@@ -2,6 +2,8 @@
 
 #include "app/maskedfieldaccessible.h"
 #include "app/shell.h"
+#include "app/viewfont.h"
+#include "platform/appevents.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
@@ -18,6 +20,15 @@
 #include <QTest>
 #include <memory>
 
+// The desktop's application events, as the app has them, with the end of the app
+// recorded instead of done.
+class ViewAppEvents : public DesktopAppEvents
+{
+public:
+    void quit() override { ++quitCalls; }
+    int quitCalls = 0;
+};
+
 // The app's core and its real window on a loopback service, with the desktop share
 // sheet, file chooser and camera application (its test card: there is no camera here).
 // Items are found by object name and driven with real mouse and key events.
@@ -27,7 +38,7 @@ struct ViewWindow
         : store(folders.privateStorage())
         , service(network,
               Addresses { server.baseUrl(), QStringLiteral("127.0.0.1"), server.port(),
-                  server.baseUrl(), 5000 })
+                  server.baseUrl(), 5000, server.baseUrl() })
         , cameraApp(folders, cameras)
         , shell({ store, service, events, browser, cameras, cameraApp, folders, shareSheet,
               fileChooser })
@@ -41,6 +52,7 @@ struct ViewWindow
             { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(&cameraApp) },
             { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&shareSheet) },
             { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&fileChooser) } });
+        installViewFont(); // as the app does
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
         installMaskedFieldAccessible(); // as the app does
         if (engine.rootObjects().isEmpty())
@@ -100,7 +112,7 @@ struct ViewWindow
     QNetworkAccessManager network;
     Store store;
     ServiceClient service;
-    FakeAppEvents events;
+    ViewAppEvents events;
     RecordingBrowser browser;
     DesktopShareSheet shareSheet { browser };
     DesktopFileChooser fileChooser;

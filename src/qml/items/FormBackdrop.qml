@@ -6,6 +6,8 @@ Item {
 
     property string title
     property string titleName
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
 
     anchors.fill: parent
 
@@ -34,6 +36,7 @@ Item {
         font.family: "Calibri"
         font.pixelSize: 34
         font.bold: true
+        Accessible.ignored: root.covered
         Accessible.role: Accessible.StaticText
         Accessible.name: root.titleName
         Accessible.description: text

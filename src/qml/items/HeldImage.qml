@@ -7,6 +7,8 @@ Image {
     id: root
 
     property Core.ImageHolder control
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
 
     objectName: control ? control.objectName : ""
     x: control ? control.x : 0
@@ -15,6 +17,7 @@ Image {
     source: control ? control.source : ""
     cache: false
 
+    Accessible.ignored: covered
     Accessible.role: control && control.wired ? Accessible.Button : Accessible.Graphic
     Accessible.name: objectName
     Accessible.description: control ? control.text : ""
@@ -22,8 +25,8 @@ Image {
 
     MouseArea {
         anchors.fill: parent
-        enabled: root.control !== null && root.control.wired
-        cursorShape: Qt.PointingHandCursor
+        enabled: root.control !== null && (root.control.wired || root.control.silenced)
+        cursorShape: root.control !== null && root.control.wired ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: root.control.tap()
     }
 }

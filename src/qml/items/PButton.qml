@@ -12,6 +12,10 @@ Item {
     property alias label: label
     // Whether the pointer over the button plays its over and out animations.
     property bool highlightPair: true
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
+    // Part of its screen's popup, which stays on top while it is up.
+    property bool popup: false
 
     objectName: control.objectName
     width: 300
@@ -25,13 +29,15 @@ Item {
 
     Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
 
+    Accessible.ignored: covered
     Accessible.role: Accessible.Button
     Accessible.name: objectName
     Accessible.description: control.text
     Accessible.onPressAction: control.tap()
 
-    // A wired button is on the Tab chain; Enter or Space on it does what a tap does.
-    activeFocusOnTab: control.wired
+    // A wired button is on the Tab chain; Enter or Space on it does what a tap does. The
+    // one with the focus keeps its place until the focus moves on (Qt refuses otherwise).
+    activeFocusOnTab: activeFocus || (control.wired && !covered)
     Keys.onPressed: (event) => {
         if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
             return
@@ -73,12 +79,12 @@ Item {
     FocusRing {}
 
     // An unwired button lets taps through to what lies under it, as a page indicator
-    // over its menu item must.
+    // over its menu item must; a silenced one takes them and does nothing.
     MouseArea {
         anchors.fill: parent
-        enabled: root.control.wired
+        enabled: root.control.wired || root.control.silenced
         hoverEnabled: root.highlightPair
-        cursorShape: Qt.PointingHandCursor
+        cursorShape: root.control.wired ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: root.control.tap()
         onEntered: if (root.highlightPair) root.control.pointerEnter()
         onExited: if (root.highlightPair) root.control.pointerLeave()

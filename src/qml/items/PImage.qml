@@ -6,6 +6,8 @@ Image {
     id: root
 
     required property Core.Control control
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
 
     objectName: control.objectName
     x: control.x
@@ -15,6 +17,7 @@ Image {
     sourceSize.width: width
     sourceSize.height: height
 
+    Accessible.ignored: covered
     Accessible.role: control.wired ? Accessible.Button : Accessible.Graphic
     Accessible.name: objectName
     Accessible.description: control.text

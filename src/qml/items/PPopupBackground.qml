@@ -11,6 +11,9 @@ Item {
     required property Core.Control control
     property bool blocksTaps: false
     property rect panel: Qt.rect(10, 250, 460, 280)
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
+    property bool popup: true
 
     objectName: control.objectName
     x: control.x
@@ -19,6 +22,7 @@ Item {
     height: 800
     visible: control.shown
 
+    Accessible.ignored: covered
     Accessible.role: Accessible.Dialog
     Accessible.name: objectName
 

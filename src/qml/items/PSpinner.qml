@@ -7,6 +7,9 @@ Item {
 
     required property Core.Control control
     property Core.Control textControl
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
+    property bool popup: true
 
     objectName: control.objectName
     x: control.x
@@ -15,6 +18,7 @@ Item {
     height: 80
     visible: control.shown
 
+    Accessible.ignored: covered
     Accessible.role: Accessible.Animation
     Accessible.name: objectName
     Accessible.description: textControl ? textControl.text : ""
@@ -44,6 +48,7 @@ Item {
             color: "white"
             font.family: "Arial"
             font.pixelSize: 16
+            Accessible.ignored: root.covered
             Accessible.role: Accessible.StaticText
             Accessible.name: objectName
             Accessible.description: text

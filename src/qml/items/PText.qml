@@ -6,6 +6,9 @@ Text {
     id: root
 
     required property Core.Control control
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
+    property bool popup: false
 
     objectName: control.objectName
     x: control.x
@@ -19,6 +22,7 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.WordWrap
 
+    Accessible.ignored: covered
     Accessible.role: Accessible.StaticText
     Accessible.name: objectName
     Accessible.description: text

@@ -11,6 +11,8 @@ Item {
     property string label
     // The field that has the focus when its form opens.
     property bool first: false
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
 
     x: control.x
     y: control.y
@@ -49,18 +51,24 @@ Item {
         selectionColor: "#ff8a5c"
         font.family: "Arial"
         font.pixelSize: 24
-        maximumLength: 254
         inputMethodHints: root.control.masked ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                                               : Qt.ImhEmailCharactersOnly
         objectName: root.control.objectName
         focus: root.first
-        activeFocusOnTab: true
+        activeFocusOnTab: activeFocus || !root.covered
+        Accessible.ignored: root.covered
         Accessible.role: Accessible.EditableText
         Accessible.name: objectName
         Accessible.description: root.control.masked ? root.label : root.label + " " + root.control.text
         Accessible.editable: true
         Accessible.onPressAction: field.forceActiveFocus()
-        onTextEdited: root.control.typed(text)
+        // Input beyond what the service takes is cut where it was typed or pasted.
+        onTextEdited: {
+            const cut = root.control.excess(text, cursorPosition)
+            if (cut > 0)
+                remove(cursorPosition - cut, cursorPosition)
+            root.control.typed(text)
+        }
         onActiveFocusChanged: root.control.focused = activeFocus
     }
 

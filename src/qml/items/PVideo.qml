@@ -7,6 +7,8 @@ Item {
     id: root
 
     required property Core.VideoSurface control
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
 
     objectName: control.objectName
     x: control.x
@@ -15,6 +17,7 @@ Item {
     height: 240
     visible: control.shown
 
+    Accessible.ignored: covered
     Accessible.role: Accessible.Animation
     Accessible.name: objectName
     Accessible.description: "video"

@@ -3,9 +3,9 @@ import QtMultimedia
 import Pelumo.Core as Core
 
 // The camera application's page over the whole window: the camera's live picture (or,
-// with no camera, the test card that is being recorded), the running time, and Record,
-// Stop and Cancel. It shows itself while the camera application is up and keeps taps
-// from reaching the screen underneath.
+// with no camera, the test card: still before a take, moving as it is recorded), the
+// running time, and Record, Stop and Cancel. It shows itself while the camera
+// application is up and keeps taps from reaching the screen underneath.
 FocusScope {
     id: root
 
@@ -13,6 +13,7 @@ FocusScope {
 
     readonly property bool up: cameraApp !== null && cameraApp.active
     readonly property bool withCamera: up && cameraApp.hasCamera
+    readonly property bool live: withCamera || (up && cameraApp.livePicture)
 
     objectName: "recorderPage"
     width: 480
@@ -78,7 +79,7 @@ FocusScope {
             id: preview
             objectName: "recorderPreview"
             anchors.fill: parent
-            visible: root.withCamera
+            visible: root.live
             fillMode: VideoOutput.PreserveAspectFit
             Accessible.role: Accessible.Graphic
             Accessible.name: objectName
@@ -88,7 +89,7 @@ FocusScope {
             id: testCard
             objectName: "recorderTestCard"
             anchors.fill: parent
-            visible: root.up && !root.withCamera
+            visible: root.up && !root.live
             source: "qrc:/art/testcard.svg"
             sourceSize.width: width
             sourceSize.height: height
@@ -96,10 +97,20 @@ FocusScope {
             Accessible.name: objectName
         }
 
+        // Readable over the moving pattern too.
+        Rectangle {
+            anchors.centerIn: noCamera
+            width: noCamera.contentWidth + 24
+            height: noCamera.contentHeight + 8
+            radius: height / 2
+            color: "#b30d0d12"
+            visible: noCamera.visible
+        }
         RecorderText {
+            id: noCamera
             objectName: "txt_recorderNoCamera"
             y: parent.height - height - 14
-            visible: testCard.visible
+            visible: root.up && !root.withCamera
             text: "no camera — test card"
             font.pixelSize: 20
             color: "#d8d8e0"

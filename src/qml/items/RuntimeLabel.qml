@@ -6,6 +6,8 @@ Text {
     id: root
 
     property Core.Control control
+    // Under the topmost layer: off the Tab chain and off the accessibility bus.
+    property bool covered: false
 
     objectName: control ? control.objectName : ""
     x: control ? control.x : 0
@@ -21,6 +23,7 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     elide: Text.ElideMiddle
 
+    Accessible.ignored: covered
     Accessible.role: Accessible.StaticText
     Accessible.name: objectName
     Accessible.description: text

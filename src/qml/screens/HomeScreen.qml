@@ -8,6 +8,8 @@ Item {
 
     required property Core.HomeScreen screen
     property Core.AppState appState
+    // Set by the window while an overlay is over the screen.
+    property bool underOverlay: false
 
     objectName: "HomeScreen"
 
@@ -65,4 +67,6 @@ Item {
         control: root.screen.msg_storeError
         width: 400
     }
+
+    LayerCover { overlay: root.underOverlay }
 }

@@ -7,6 +7,8 @@ Item {
 
     required property Core.LoginScreen screen
     property Core.AppState appState
+    // Set by the window while an overlay is over the screen.
+    property bool underOverlay: false
 
     objectName: "LoginScreen"
 
@@ -44,4 +46,6 @@ Item {
     PopupButton { control: root.screen.btn_loginOK; appState: root.appState; ok: true; focusAfter: formButton }
 
     BackButton { control: root.screen.btn_loginBack }
+
+    LayerCover { overlay: root.underOverlay; popup: root.screen.statusBg_login.shown }
 }

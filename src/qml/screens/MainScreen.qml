@@ -9,6 +9,9 @@ Item {
     required property Core.MainScreen screen
     property Core.AppState appState
     readonly property Core.MainControls c: screen.controls
+    // Set by the window while an overlay is over the screen.
+    property bool underOverlay: false
+    readonly property bool covered: underOverlay || c.statusBg_main.shown
 
     objectName: "MainScreen"
 
@@ -32,7 +35,8 @@ Item {
     PVideo { control: root.c.videoPreview2 }
     // The thumbnail panel. While it holds a picture it covers the whole preview frame,
     // so the last picture of a clip or stream under it never shows beside the
-    // thumbnail, and the thumbnail is fitted to the frame with bars, never beyond it.
+    // thumbnail. The picture is drawn at its control's scale, capped to the frame
+    // keeping its shape, from the frame's top-left corner.
     Item {
         x: 60
         y: 120
@@ -49,10 +53,13 @@ Item {
         }
         HeldImage {
             id: thumbnail
+            readonly property size scaled: Qt.size(root.c.previewBack.imageSize.width * root.c.previewBack.scale,
+                                                   root.c.previewBack.imageSize.height * root.c.previewBack.scale)
+            readonly property real cap: Math.min(1, parent.width / Math.max(1, scaled.width),
+                                                 parent.height / Math.max(1, scaled.height))
             control: root.c.previewBack
-            width: parent.width
-            height: parent.height
-            fillMode: Image.PreserveAspectFit
+            width: scaled.width * cap
+            height: scaled.height * cap
             smooth: true
         }
     }
@@ -127,8 +134,8 @@ Item {
     MenuItem { control: root.c.initRecordSwitch00; current: true }
     MenuItem { control: root.c.initPickerSwitch00; current: true }
     MenuItem { control: root.c.initSettingsSwitch00; current: true }
-    Rectangle { objectName: root.c.topBlackBarPrefs.objectName; y: root.c.topBlackBarPrefs.y; width: 480; height: 6; color: "black"; visible: root.c.topBlackBarPrefs.shown; Accessible.role: Accessible.Separator; Accessible.name: objectName }
-    Rectangle { objectName: root.c.topBlackBarPrefs2.objectName; y: root.c.topBlackBarPrefs2.y; width: 480; height: 2; color: "#22334d"; visible: root.c.topBlackBarPrefs2.shown; Accessible.role: Accessible.Separator; Accessible.name: objectName }
+    Rectangle { objectName: root.c.topBlackBarPrefs.objectName; y: root.c.topBlackBarPrefs.y; width: 480; height: 6; color: "black"; visible: root.c.topBlackBarPrefs.shown; Accessible.ignored: root.covered; Accessible.role: Accessible.Separator; Accessible.name: objectName }
+    Rectangle { objectName: root.c.topBlackBarPrefs2.objectName; y: root.c.topBlackBarPrefs2.y; width: 480; height: 2; color: "#22334d"; visible: root.c.topBlackBarPrefs2.shown; Accessible.ignored: root.covered; Accessible.role: Accessible.Separator; Accessible.name: objectName }
 
     // Busy indicator.
     PImage { control: root.c.uploadProgressBack; width: 200; height: 160; source: "qrc:/art/busy_panel.svg" }
@@ -141,14 +148,25 @@ Item {
     PopupMessage { control: root.c.statusmsg_offline }
     PopupButton { control: root.c.btn_ok_offline2; appState: root.appState; ok: true }
     PopupMessage { control: root.c.statusmsg_areyousure }
-    PopupButton { control: root.c.btn_areyousure_yes; appState: root.appState; width: 170 }
-    PopupButton { control: root.c.btn_areyousure_no; appState: root.appState; width: 170 }
+    // Yes (delete) in the app's strong orange, No (keep) plain; No takes the keyboard, and
+    // Escape on either does what No does.
+    PopupButton { control: root.c.btn_areyousure_yes; appState: root.appState; width: 170; cancel: root.c.btn_areyousure_no }
+    PopupButton {
+        control: root.c.btn_areyousure_no
+        appState: root.appState
+        width: 170
+        ok: true
+        art: "qrc:/art/button_plain.svg"
+        artOver: "qrc:/art/button_plain.svg"
+    }
 
     // Diagnostic fields.
-    DebugText { control: root.c.debugField1; width: 464 }
+    DebugText { control: root.c.debugField1 }
     DebugText { control: root.c.debugBox1 }
     DebugText { control: root.c.debugBox2 }
     DebugText { control: root.c.debugBox3 }
     DebugText { control: root.c.debugBox4 }
     DebugText { control: root.c.debugBox5 }
+
+    LayerCover { overlay: root.underOverlay; popup: root.c.statusBg_main.shown }
 }

@@ -7,6 +7,8 @@ Item {
 
     required property Core.SignupScreen screen
     property Core.AppState appState
+    // Set by the window while an overlay is over the screen.
+    property bool underOverlay: false
 
     objectName: "SignupScreen"
 
@@ -47,4 +49,6 @@ Item {
     PopupButton { control: root.screen.btn_signupOK; appState: root.appState; ok: true; focusAfter: formButton }
 
     BackButton { control: root.screen.btn_SignupBack }
+
+    LayerCover { overlay: root.underOverlay; popup: root.screen.statusBg_signup.shown }
 }

@@ -1,0 +1,329 @@
+// A long stretch of ordinary use through the real window, with a screen-reader client
+// reading the tree the whole time: sign up, record and send three clips, then loop over
+// the Videos tab, the cloud list (Next twice), a stream played for a while and stopped,
+// the Record tab, the Prefs tab and back. Every ten loops it prints the process's resident
+// memory, threads and open files; at the end, the growth per 100 loops after a warm-up.
+//
+//   soak LOOPS [WARMUP] [STREAM_MS]    (run under Xvfb and an accessibility session)
+//
+// It fails (status 3) when a step does not finish in time; the figures are for reading.
+
+#include "app/desktopapp.h"
+#include "app/mainscreen.h"
+#include "serviceprocess.h"
+#include "support/fakeplatform.h"
+#include "support/sqlfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Sample
+{
+    int loop;
+    double rssMiB;
+    int threads;
+    int files;
+};
+
+Sample sample(int loop)
+{
+    Sample s { loop, 0, 0, 0 };
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const auto& line : status.readAll().split('\n')) {
+            const auto fields = line.simplified().split(' ');
+            if (fields.size() < 2)
+                continue;
+            if (fields[0] == "VmRSS:")
+                s.rssMiB = fields[1].toDouble() / 1024.0;
+            else if (fields[0] == "Threads:")
+                s.threads = fields[1].toInt();
+        }
+    }
+    s.files = int(QDir(QStringLiteral("/proc/self/fd"))
+                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                      .size());
+    return s;
+}
+
+// Least-squares slope of resident memory over loops, in MiB per 100 loops.
+double growthPer100(const std::vector<Sample>& samples)
+{
+    const auto n = double(samples.size());
+    if (n < 2)
+        return 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& s : samples) {
+        sx += s.loop;
+        sy += s.rssMiB;
+        sxx += double(s.loop) * s.loop;
+        sxy += s.loop * s.rssMiB;
+    }
+    const double d = n * sxx - sx * sx;
+    return d == 0 ? 0 : 100.0 * (n * sxy - sx * sy) / d;
+}
+
+QQuickItem* findIn(QQuickItem* item, const QString& name)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (auto* child : item->childItems()) {
+        if (auto* found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "soak: %s\n", what);
+    std::fflush(stdout);
+    std::_Exit(3);
+}
+
+class Soak
+{
+public:
+    Soak(TempFolders& folders, const pelumo::ServiceProcess& service)
+        : m_serviceDb(QString::fromStdString((service.dataDir() / "pelumo.db").string()))
+        , m_app(folders, m_events,
+              Addresses { QString::fromStdString(service.serviceUrl()), QStringLiteral("127.0.0.1"),
+                  service.mediaPort(), QString::fromStdString(service.serviceUrl()), 30000,
+                  QStringLiteral("http://127.0.0.1:%1").arg(service.mediaPort()) })
+    {
+        m_app.start();
+        m_window = m_app.window();
+        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
+            fail("the window did not come up");
+    }
+
+    void signUp()
+    {
+        waitFor("btn_homeSignup");
+        click("btn_homeSignup");
+        type("email_txt", QStringLiteral("soak@example.com"));
+        type("username_txt", QStringLiteral("Soak"));
+        type("passwd_txt", QStringLiteral("soak-pass-1"));
+        click("btn_signupSignup");
+        waitFor("MainScreen", 20000);
+    }
+
+    void recordAndSend()
+    {
+        click("topmenuRecord");
+        click("btnMainRecord2");
+        click("btn_recorderRecord");
+        until([&] { return m_app.cameraApp().property("seconds").toInt() >= 8; }, 30000,
+            "the recorder did not run");
+        click("btn_recorderStop");
+        waitFor("btnSendTo999", 30000);
+        const int before = storedClips();
+        click("btnSendTo999");
+        until([&] { return storedClips() > before; }, 60000, "the upload did not end");
+    }
+
+    // Waits until the service has made the clips the app streams.
+    void waitForCloud(int clips)
+    {
+        until([&] { return storedClips(" WHERE state = 'ready'") >= clips; }, 120000,
+            "the service did not make every clip");
+        until(
+            [&] {
+                toPickerPage();
+                click("btnSharecloud");
+                return QTest::qWaitFor(
+                    [&] { return main()->state().cloudVideoList.size() >= clips; }, 5000);
+            },
+            120000, "the cloud list never held every clip");
+        toPickerPage();
+    }
+
+    // Where every loop ends: the picker page with no entry shown. By way of the Prefs tab,
+    // as after a send the Videos tab of the picker page takes no taps.
+    void toPickerPage()
+    {
+        click("topmenuSettings");
+        waitFor("btn_mainLogout", 20000);
+        click("topmenuView");
+        waitFor("btnSharecloud", 20000);
+    }
+
+    void loop(int streamMs)
+    {
+        click("topmenuView");
+        click("btnSharecloud");
+        until(
+            [&] {
+                const auto& s = main()->state();
+                return shown("btnPreview") && s.currentThumb == 0
+                    && s.movieName == s.cloudVideoList.movieIDArray.value(0);
+            },
+            20000, "the cloud list did not come");
+        for (int i = 0; i < 2; ++i) {
+            const auto before = main()->state().movieName;
+            click("buttonNext");
+            until([&] { return main()->state().movieName != before && shown("btnPreview"); }, 20000,
+                "Next did not move");
+        }
+        click("btnPreview");
+        waitFor("btnStop", 20000);
+        QTest::qWait(streamMs);
+        click("btnStop");
+        waitFor("btnPreview", 20000);
+        click("topmenuRecord");
+        waitFor("btnMainRecord2", 20000);
+        click("topmenuSettings");
+        waitFor("btn_mainLogout", 20000);
+        click("topmenuView");
+        waitFor("btnSharecloud", 20000);
+    }
+
+private:
+    int storedClips(const char* where = "") const
+    {
+        const auto rows = sqlRows(
+            m_serviceDb, QStringLiteral("SELECT count(*) FROM clips") + QLatin1String(where));
+        return rows && !rows->isEmpty() ? rows->first().value(0).toInt() : 0;
+    }
+
+    MainScreen* main()
+    {
+        auto* screen = qobject_cast<MainScreen*>(m_app.shell().screen());
+        if (!screen)
+            fail("the MainScreen is gone");
+        return screen;
+    }
+
+    [[nodiscard]] QQuickItem* item(const char* name) const
+    {
+        return findIn(m_window->contentItem(), QString::fromLatin1(name));
+    }
+
+    [[nodiscard]] bool shown(const char* name) const { return item(name) != nullptr; }
+
+    void waitFor(const char* name, int ms = 10000)
+    {
+        if (!QTest::qWaitFor([&] { return shown(name); }, ms)) {
+            std::fprintf(stderr, "soak: %s never showed\n", name);
+            m_window->grabWindow().save(QDir::temp().filePath(QStringLiteral("soak-failed.png")));
+            fail("a step did not finish");
+        }
+    }
+
+    template <typename Done> void until(Done done, int ms, const char* what)
+    {
+        if (!QTest::qWaitFor(done, ms)) {
+            m_window->grabWindow().save(QDir::temp().filePath(QStringLiteral("soak-failed.png")));
+            fail(what);
+        }
+    }
+
+    void click(const char* name)
+    {
+        waitFor(name);
+        auto* target = item(name);
+        const auto centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        // Far apart in time from the last click, so no two make a double click.
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint(), 600);
+    }
+
+    void type(const char* name, const QString& text)
+    {
+        click(name);
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+
+    const QString m_serviceDb;
+    FakeAppEvents m_events;
+    DesktopApp m_app;
+    QQuickWindow* m_window = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    const auto args = application.arguments();
+    const int loops = args.value(1, QStringLiteral("300")).toInt();
+    const int warmup = args.value(2, QStringLiteral("30")).toInt();
+    const int streamMs = args.value(3, QStringLiteral("2000")).toInt();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    // The screen-reader client, reading the whole tree over and over.
+    QProcess reader;
+    if (qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS")
+        || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        reader.setProgram(QStringLiteral("/usr/bin/python3"));
+        reader.setArguments({ QStringLiteral(PELUMO_A11Y_WATCH),
+            QString::number(QCoreApplication::applicationPid()), QStringLiteral("soak-pass-1") });
+        reader.setStandardOutputFile(QProcess::nullDevice());
+        reader.start();
+        if (!reader.waitForStarted())
+            fail("the accessibility client did not start");
+    }
+
+    pelumo::ServiceProcess service;
+    TempFolders folders;
+    {
+        Soak soak(folders, service);
+        soak.signUp();
+        for (int i = 0; i < 3; ++i)
+            soak.recordAndSend();
+        soak.waitForCloud(3);
+        std::printf("soak: %d loops, warm-up %d, stream %d ms%s\n", loops, warmup, streamMs,
+            reader.state() == QProcess::Running ? ", accessibility client reading" : "");
+        std::printf("%6s %10s %8s %6s\n", "loop", "rss_MiB", "threads", "files");
+        std::vector<Sample> after;
+        const auto print = [](const Sample& s) {
+            std::printf("%6d %10.1f %8d %6d\n", s.loop, s.rssMiB, s.threads, s.files);
+        };
+        print(sample(0));
+        for (int i = 1; i <= loops; ++i) {
+            soak.loop(streamMs);
+            if (i % 10 == 0 || i == loops) {
+                const auto s = sample(i);
+                print(s);
+                if (i >= warmup)
+                    after.push_back(s);
+            }
+        }
+        if (after.empty())
+            fail("no samples after the warm-up: give more loops than the warm-up");
+        const double growth = growthPer100(after);
+        std::printf("soak: %d loops without a crash\n", loops);
+        std::printf(
+            "soak: resident memory growth after loop %d: %.2f MiB per 100 loops\n", warmup, growth);
+        std::printf("goal soak-growth: ratio %.2f (goal <= 2 MiB per 100 loops) %s\n", growth,
+            growth <= 2.0 ? "met" : "missed");
+        // A stream whose teardown never ends keeps its pipeline's threads (a score of them).
+        int moreThreads = 0;
+        for (const auto& s : after)
+            moreThreads = std::max(moreThreads, s.threads - after.front().threads);
+        std::printf("goal soak-threads: ratio %d (goal <= 8 more threads than at loop %d) %s\n",
+            moreThreads, warmup, moreThreads <= 8 ? "met" : "missed");
+    }
+    if (reader.state() == QProcess::Running) {
+        reader.closeWriteChannel();
+        if (!reader.waitForFinished(30000)) {
+            reader.kill();
+            reader.waitForFinished();
+        }
+    }
+    return 0;
+}
