@@ -26,7 +26,7 @@ std::size_t hashThreads(int requestThreads)
         hashCapacity(requestThreads));
 }
 
-void sendBusy(httplib::Response& res)
+void sendBusy(http::Response& res)
 {
     res.set_header("Retry-After", "1");
     sendText(res, 503, "busy, try again in a moment");
@@ -54,7 +54,7 @@ AccountApi::AccountApi(AccountStore& accounts, LoginThrottle& throttle, const Li
           hashThreads(requestThreads), hashCapacity(requestThreads) - hashThreads(requestThreads))
 { }
 
-void AccountApi::check(const httplib::Request& req, httplib::Response& res)
+void AccountApi::check(const http::Request& req, http::Response& res)
 {
     const auto uid = parseId(singleParam(req, "uid").value_or(""));
     if (!uid || !m_accounts.byId(*uid)) {
@@ -68,7 +68,7 @@ void AccountApi::check(const httplib::Request& req, httplib::Response& res)
             .add("viewerpage", m_links.viewerPage()));
 }
 
-void AccountApi::login(const httplib::Request& req, httplib::Response& res)
+void AccountApi::login(const http::Request& req, http::Response& res)
 {
     const auto email = singleParam(req, "email");
     const auto password = singleParam(req, "passwd");
@@ -88,7 +88,7 @@ void AccountApi::login(const httplib::Request& req, httplib::Response& res)
     // The look-up runs with the hash, so a refusal as busy costs as little as it can.
     std::optional<Account> account;
     bool matches = false;
-    if (!m_hashing.run([&] {
+    if (!m_hashing.run(req.remote_addr, [&] {
             account = m_accounts.byEmail(*email);
             matches = verify(account ? &account->passwordHash : nullptr, *password);
         })) {
@@ -110,7 +110,7 @@ void AccountApi::login(const httplib::Request& req, httplib::Response& res)
             .add("viewerpage", m_links.viewerPage()));
 }
 
-void AccountApi::signup(const httplib::Request& req, httplib::Response& res)
+void AccountApi::signup(const http::Request& req, http::Response& res)
 {
     const auto username = singleParam(req, "username");
     const auto email = singleParam(req, "email");
@@ -126,7 +126,7 @@ void AccountApi::signup(const httplib::Request& req, httplib::Response& res)
         return;
     }
     std::string hash;
-    if (!m_hashing.run([&] { hash = hashPassword(*password); })) {
+    if (!m_hashing.run(req.remote_addr, [&] { hash = hashPassword(*password); })) {
         sendBusy(res);
         return;
     }

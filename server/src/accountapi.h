@@ -1,10 +1,10 @@
 #pragma once
 
 #include "hashpool.h"
+#include "http.h"
 #include "links.h"
 #include "loginthrottle.h"
 
-#include <httplib.h>
 #include <mutex>
 #include <string>
 
@@ -23,9 +23,9 @@ public:
     AccountApi(AccountStore& accounts, LoginThrottle& throttle, const Links& links, int rectime,
         int requestThreads);
 
-    void check(const httplib::Request& req, httplib::Response& res);
-    void login(const httplib::Request& req, httplib::Response& res);
-    void signup(const httplib::Request& req, httplib::Response& res);
+    void check(const http::Request& req, http::Response& res);
+    void login(const http::Request& req, http::Response& res);
+    void signup(const http::Request& req, http::Response& res);
 
 private:
     [[nodiscard]] bool verify(const std::string* hash, const std::string& password);

@@ -53,7 +53,7 @@ Adverts::Adverts(const std::string& siteUrl)
         { 3, siteUrl + "/?p=4", drawBanner({ 80, 200, 140 }, { 20, 120, 110 }, 1) });
 }
 
-void Adverts::list(const httplib::Request&, httplib::Response& res) const
+void Adverts::list(const http::Request&, http::Response& res) const
 {
     std::vector<std::string> ids;
     std::vector<std::string> links;
@@ -65,7 +65,7 @@ void Adverts::list(const httplib::Request&, httplib::Response& res) const
         FormAnswer().add("adslist", joinList(ids, ',')).add("adsurllist", joinList(links, ',')));
 }
 
-void Adverts::banner(const httplib::Request& req, httplib::Response& res) const
+void Adverts::banner(const http::Request& req, http::Response& res) const
 {
     const auto id = parseId(req.matches[1].str());
     for (const auto& advert : m_adverts) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <httplib.h>
+#include "http.h"
+
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@ class Adverts
 public:
     explicit Adverts(const std::string& siteUrl);
 
-    void list(const httplib::Request& req, httplib::Response& res) const;
-    void banner(const httplib::Request& req, httplib::Response& res) const;
+    void list(const http::Request& req, http::Response& res) const;
+    void banner(const http::Request& req, http::Response& res) const;
 
 private:
     struct Advert

@@ -102,12 +102,12 @@ std::string FormAnswer::text() const
     return out;
 }
 
-void sendForm(httplib::Response& res, const FormAnswer& answer)
+void sendForm(http::Response& res, const FormAnswer& answer)
 {
     sendFormText(res, answer.text());
 }
 
-void sendFormText(httplib::Response& res, std::string encoded)
+void sendFormText(http::Response& res, std::string encoded)
 {
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
@@ -116,14 +116,14 @@ void sendFormText(httplib::Response& res, std::string encoded)
     res.body = std::move(encoded);
 }
 
-void sendText(httplib::Response& res, int status, std::string_view text)
+void sendText(http::Response& res, int status, std::string_view text)
 {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
     res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
 }
 
-std::optional<std::string> singleParam(const httplib::Request& req, const std::string& name)
+std::optional<std::string> singleParam(const http::Request& req, const std::string& name)
 {
     if (req.get_param_value_count(name.c_str()) != 1)
         return std::nullopt;

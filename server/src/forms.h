@@ -1,6 +1,7 @@
 #pragma once
 
-#include <httplib.h>
+#include "http.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,13 +32,13 @@ private:
     std::vector<std::pair<std::string, std::string>> m_fields;
 };
 
-void sendForm(httplib::Response& res, const FormAnswer& answer);
+void sendForm(http::Response& res, const FormAnswer& answer);
 // An answer already encoded as name=value pairs.
-void sendFormText(httplib::Response& res, std::string encoded);
-void sendText(httplib::Response& res, int status, std::string_view text);
+void sendFormText(http::Response& res, std::string encoded);
+void sendText(http::Response& res, int status, std::string_view text);
 
 // The single value of a request variable; absent when missing or given more than once.
 [[nodiscard]] std::optional<std::string> singleParam(
-    const httplib::Request& req, const std::string& name);
+    const http::Request& req, const std::string& name);
 
 } // namespace pelumo

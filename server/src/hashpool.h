@@ -2,10 +2,14 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace pelumo {
@@ -14,6 +18,13 @@ namespace pelumo {
 // milliseconds, so on the request threads a flood of log-ins would take every thread and
 // memory without bound. Here at most `threads` hashes run, a short line waits, and work beyond
 // that is refused at once, so the caller can answer "busy".
+//
+// Places are shared client by client (remote address): when all are taken, a client holding
+// fewer than the busiest one takes that one's latest waiting place, and the busiest is the one
+// refused. Pool threads take the next job of the client with the fewest hashes running, the
+// one served least recently among equals. So one client's flood of log-ins fills the places
+// only while nobody else needs one, and another's log-in waits for a hash or two, not behind
+// the flood.
 class HashPool
 {
 public:
@@ -22,18 +33,36 @@ public:
     HashPool(const HashPool&) = delete;
     HashPool& operator=(const HashPool&) = delete;
 
-    // Runs job on a pool thread and returns once it has run, rethrowing what it threw; false,
-    // without running it, when every thread is busy and the line is full.
-    [[nodiscard]] bool run(const std::function<void()>& job);
+    // Runs job on a pool thread for `client` and returns once it has run, rethrowing what it
+    // threw; false, without running it, when the client's place went to another or none is
+    // left for it.
+    [[nodiscard]] bool run(const std::string& client, const std::function<void()>& job);
 
 private:
+    struct Task;
+    struct Client
+    {
+        std::deque<std::shared_ptr<Task>> waiting;
+        std::size_t running = 0;
+        std::uint64_t lastStarted = 0;
+        [[nodiscard]] std::size_t places() const { return waiting.size() + running; }
+    };
+    using Clients = std::unordered_map<std::string, Client>;
+
     void work();
+    // Makes room for `client` by refusing the busiest client's latest waiting job; false when
+    // no client holds more places than it would.
+    bool takePlaceFromBusiest(const std::string& client);
+    // The client whose job starts next, or end() when none waits.
+    Clients::iterator next();
+    void forgetIfIdle(Clients::iterator client);
 
     std::size_t m_capacity;
     std::mutex m_mutex;
     std::condition_variable m_jobReady;
-    std::deque<std::function<void()>> m_jobs;
+    Clients m_clients;
     std::size_t m_taken = 0; // jobs waiting or running
+    std::uint64_t m_starts = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

@@ -72,7 +72,7 @@ LibraryApi::LibraryApi(AccountStore& accounts, ClipStore& clips, MediaFiles& fil
     , m_files(files)
 { }
 
-void LibraryApi::list(const httplib::Request& req, httplib::Response& res)
+void LibraryApi::list(const http::Request& req, http::Response& res)
 {
     const auto uid = parseId(singleParam(req, "uid").value_or(""));
     if (!uid || !m_accounts.byId(*uid)) {
@@ -114,7 +114,7 @@ std::string LibraryApi::makeListText(std::int32_t uid)
     return answer.text();
 }
 
-void LibraryApi::remove(const httplib::Request& req, httplib::Response& res)
+void LibraryApi::remove(const http::Request& req, http::Response& res)
 {
     const auto uid = parseId(singleParam(req, "senderid").value_or(""));
     const auto recid = parseId(singleParam(req, "recid").value_or(""));
@@ -133,18 +133,18 @@ void LibraryApi::remove(const httplib::Request& req, httplib::Response& res)
     sendForm(res, FormAnswer().add("resultMsg", "DELETE_VALID"));
 }
 
-void LibraryApi::sendNotice(const httplib::Request& req, httplib::Response& res)
+void LibraryApi::sendNotice(const http::Request& req, http::Response& res)
 {
     changeFlag(req, res, "sendNotice", &ClipStore::setSendNotice);
 }
 
-void LibraryApi::makePublic(const httplib::Request& req, httplib::Response& res)
+void LibraryApi::makePublic(const http::Request& req, http::Response& res)
 {
     changeFlag(req, res, "makePublic", &ClipStore::setPublic);
 }
 
 void LibraryApi::changeFlag(
-    const httplib::Request& req, httplib::Response& res, const std::string& flagName, Setter setter)
+    const http::Request& req, http::Response& res, const std::string& flagName, Setter setter)
 {
     const auto vid = singleParam(req, "vid");
     const auto uid = parseId(singleParam(req, "uid").value_or(""));

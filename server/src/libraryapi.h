@@ -1,7 +1,8 @@
 #pragma once
 
+#include "http.h"
+
 #include <cstdint>
-#include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,10 +21,10 @@ class LibraryApi
 public:
     LibraryApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files);
 
-    void list(const httplib::Request& req, httplib::Response& res);
-    void remove(const httplib::Request& req, httplib::Response& res);
-    void sendNotice(const httplib::Request& req, httplib::Response& res);
-    void makePublic(const httplib::Request& req, httplib::Response& res);
+    void list(const http::Request& req, http::Response& res);
+    void remove(const http::Request& req, http::Response& res);
+    void sendNotice(const http::Request& req, http::Response& res);
+    void makePublic(const http::Request& req, http::Response& res);
 
 private:
     // The answer for uid, made anew only when the clips changed since it was last made.
@@ -31,8 +32,8 @@ private:
     [[nodiscard]] std::string makeListText(std::int32_t uid);
 
     using Setter = bool (ClipStore::*)(std::int32_t, const std::string&, bool);
-    void changeFlag(const httplib::Request& req, httplib::Response& res,
-        const std::string& flagName, Setter setter);
+    void changeFlag(
+        const http::Request& req, http::Response& res, const std::string& flagName, Setter setter);
 
     AccountStore& m_accounts;
     ClipStore& m_clips;

@@ -12,13 +12,13 @@
 namespace pelumo {
 namespace {
 
-void notFound(httplib::Response& res)
+void notFound(http::Response& res)
 {
     sendText(res, 404, "not found");
 }
 
 // Ranges that start past the end cannot be served; the library would send a short body.
-bool rangesFit(const httplib::Request& req, std::size_t size)
+bool rangesFit(const http::Request& req, std::size_t size)
 {
     for (const auto& [first, last] : req.ranges) {
         if (first >= 0 ? static_cast<std::size_t>(first) >= size : last <= 0)
@@ -49,7 +49,7 @@ std::optional<std::time_t> parseHttpDate(const std::string& text)
 
 // Whether the client's copy is this version: If-None-Match when it sends one, else
 // If-Modified-Since.
-bool clientHasIt(const httplib::Request& req, const std::string& etag, std::time_t modified)
+bool clientHasIt(const http::Request& req, const std::string& etag, std::time_t modified)
 {
     if (req.has_header("If-None-Match")) {
         const std::string tags = req.get_header_value("If-None-Match");
@@ -67,7 +67,7 @@ bool clientHasIt(const httplib::Request& req, const std::string& etag, std::time
 // Streams a published file as the response body; 404 when there is none. Its name is never
 // reused for other bytes (ids are not reused, and an output is published once), so clients
 // and caches keep it for a year.
-void serveFile(const httplib::Request& req, httplib::Response& res,
+void serveFile(const http::Request& req, http::Response& res,
     std::shared_ptr<const PublishedFile> open, const char* type)
 {
     if (!open) {
@@ -94,7 +94,7 @@ void serveFile(const httplib::Request& req, httplib::Response& res,
         return;
     }
     res.set_content_provider(
-        size, type, [open](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        size, type, [open](std::size_t offset, std::size_t length, http::DataSink& sink) {
             char buffer[64 * 1024];
             const ssize_t got = open->read(offset, buffer, std::min(length, sizeof buffer));
             if (got <= 0)
@@ -118,32 +118,32 @@ MediaApi::MediaApi(ClipStore& clips, MediaFiles& files)
     , m_files(files)
 { }
 
-void MediaApi::thumbnail(const httplib::Request& req, httplib::Response& res)
+void MediaApi::thumbnail(const http::Request& req, http::Response& res)
 {
     const auto recid = parseId(req.matches[1].str());
     serve(req, res, readyClip(recid ? m_clips.byRecord(*recid) : std::nullopt),
         &MediaFiles::thumbnail, "image/jpeg");
 }
 
-void MediaApi::flv(const httplib::Request& req, httplib::Response& res)
+void MediaApi::flv(const http::Request& req, http::Response& res)
 {
     serve(req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::flv,
         "video/x-flv");
 }
 
-void MediaApi::mp4(const httplib::Request& req, httplib::Response& res)
+void MediaApi::mp4(const http::Request& req, http::Response& res)
 {
     serve(
         req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::mp4, "video/mp4");
 }
 
-void MediaApi::preview(const httplib::Request& req, httplib::Response& res)
+void MediaApi::preview(const http::Request& req, http::Response& res)
 {
     serve(req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::preview,
         "image/jpeg");
 }
 
-void MediaApi::webm(const httplib::Request& req, httplib::Response& res)
+void MediaApi::webm(const http::Request& req, http::Response& res)
 {
     // Served once its record says so: a page that saw it served lists it, too.
     auto clip = readyClip(m_clips.byVideo(req.matches[1].str()));
@@ -152,8 +152,8 @@ void MediaApi::webm(const httplib::Request& req, httplib::Response& res)
     serve(req, res, clip, &MediaFiles::webm, "video/webm");
 }
 
-void MediaApi::serve(const httplib::Request& req, httplib::Response& res,
-    const std::optional<Clip>& clip, FileOf fileOf, const char* type)
+void MediaApi::serve(const http::Request& req, http::Response& res, const std::optional<Clip>& clip,
+    FileOf fileOf, const char* type)
 {
     if (clip)
         serveFile(req, res, m_files.open((m_files.*fileOf)(clip->vid)), type);

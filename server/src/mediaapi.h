@@ -1,7 +1,8 @@
 #pragma once
 
+#include "http.h"
+
 #include <filesystem>
-#include <httplib.h>
 #include <optional>
 #include <string>
 
@@ -19,15 +20,15 @@ class MediaApi
 public:
     MediaApi(ClipStore& clips, MediaFiles& files);
 
-    void thumbnail(const httplib::Request& req, httplib::Response& res);
-    void flv(const httplib::Request& req, httplib::Response& res);
-    void mp4(const httplib::Request& req, httplib::Response& res);
-    void webm(const httplib::Request& req, httplib::Response& res);
-    void preview(const httplib::Request& req, httplib::Response& res);
+    void thumbnail(const http::Request& req, http::Response& res);
+    void flv(const http::Request& req, http::Response& res);
+    void mp4(const http::Request& req, http::Response& res);
+    void webm(const http::Request& req, http::Response& res);
+    void preview(const http::Request& req, http::Response& res);
 
 private:
     using FileOf = std::filesystem::path (MediaFiles::*)(const std::string&) const;
-    void serve(const httplib::Request& req, httplib::Response& res, const std::optional<Clip>& clip,
+    void serve(const http::Request& req, http::Response& res, const std::optional<Clip>& clip,
         FileOf fileOf, const char* type);
 
     ClipStore& m_clips;

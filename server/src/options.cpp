@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "database.h"
+#include "forwarding.h"
 
 #include <charconv>
 #include <limits>
@@ -52,6 +53,8 @@ std::string usage()
            "http://BIND:PORT)\n"
            "  --media-url URL         how browsers reach the media port (default "
            "http://BIND:PORT)\n"
+           "  --trusted-proxy ADDR    a reverse proxy's address, whose X-Forwarded-For names\n"
+           "                          the client; may be given more than once\n"
            "  --help                  this text\n"
            "\n"
            "When both ports listen, one line goes to stdout:\n"
@@ -106,7 +109,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             ok = isUrl(options.publicUrl = value);
         else if (flag == "--media-url")
             ok = isUrl(options.mediaUrl = value);
-        else {
+        else if (flag == "--trusted-proxy") {
+            const auto address = numericAddress(value);
+            ok = address.has_value();
+            if (ok)
+                options.trustedProxies.push_back(*address);
+        } else {
             parsed.message = "unknown option: " + flag;
             return parsed;
         }

@@ -28,6 +28,8 @@ struct Options
     // Where clients reach the two ports; built from bind and the ports when empty.
     std::string publicUrl;
     std::string mediaUrl;
+    // Reverse proxies whose X-Forwarded-For names the client, as numeric addresses.
+    std::vector<std::string> trustedProxies;
 };
 
 struct ParsedOptions

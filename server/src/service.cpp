@@ -48,13 +48,12 @@ Service::Service(const Options& options)
     , m_transcoder(m_clips, m_files, m_jobs, options.transcodeWorkers,
           std::chrono::seconds(options.transcodeTimeout))
 {
-    configureServer(m_service, options.serviceWorkers, serviceMaxBody, m_serviceSocket);
+    const std::chrono::seconds requestTimeout(options.requestTimeout);
+    configureServer(m_service, options.serviceWorkers, serviceMaxBody, requestTimeout);
     // Part headers and the small fields need a little room beside the file itself.
-    configureServer(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024, m_mediaSocket);
-    RequestLimits limits;
-    limits.requestTimeout = std::chrono::seconds(options.requestTimeout);
-    m_service.setLimits(limits);
-    m_media.setLimits(limits);
+    configureServer(m_media, options.mediaWorkers, options.maxUpload + 64 * 1024, requestTimeout);
+    m_service.setTrustedProxies(options.trustedProxies);
+    m_media.setTrustedProxies(options.trustedProxies);
 }
 
 Service::~Service()
@@ -64,11 +63,8 @@ Service::~Service()
 
 bool Service::listen()
 {
-    const auto bind = [this](httplib::Server& server, int port, const int& listening) {
-        return bindServer(server, m_options.bind, port, listening);
-    };
-    m_servicePort = bind(m_service, m_options.servicePort, m_serviceSocket);
-    m_mediaPort = bind(m_media, m_options.mediaPort, m_mediaSocket);
+    m_servicePort = m_service.bind(m_options.bind, m_options.servicePort);
+    m_mediaPort = m_media.bind(m_options.bind, m_options.mediaPort);
     if (m_servicePort <= 0 || m_mediaPort <= 0) {
         logLine("cannot listen on " + m_options.bind + " (ports "
             + std::to_string(m_options.servicePort) + ", " + std::to_string(m_options.mediaPort)
@@ -93,8 +89,8 @@ void Service::routes()
     m_website = std::make_unique<Website>(m_clips, m_files, m_links);
     m_adverts = std::make_unique<Adverts>(m_links.site);
 
-    using Req = httplib::Request;
-    using Res = httplib::Response;
+    using Req = http::Request;
+    using Res = http::Response;
     auto& accounts = *m_accountApi;
     auto& library = *m_libraryApi;
     auto& media = *m_mediaApi;
@@ -123,10 +119,8 @@ void Service::routes()
     m_service.Get("/robots.txt", [&](const Req&, Res& s) { site.robots(s); });
 
     auto& uploads = *m_uploadApi;
-    m_media.Post("/videobank/videogreetings/uservideos/uploader.php",
-        [&](const Req& q, Res& s, const httplib::ContentReader& reader) {
-            uploads.upload(q, s, reader);
-        });
+    m_media.PostStreamed("/videobank/videogreetings/uservideos/uploader.php",
+        [&](const Req& q, Res& s) { return uploads.upload(q, s); });
     m_media.Get(R"(/videobank/videogreetings/thumbs/([0-9]{1,10})\.jpg)",
         [&](const Req& q, Res& s) { media.thumbnail(q, s); });
     m_media.Get(R"(/videobank/videogreetings/previews/([0-9a-z]{8})\.jpg)",

@@ -17,7 +17,6 @@
 #include "uploadapi.h"
 #include "website.h"
 
-#include <httplib.h>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -59,9 +58,6 @@ private:
     HttpServer m_media;
     int m_servicePort = 0;
     int m_mediaPort = 0;
-    // The listening sockets, as the library last handed them to the options callback.
-    int m_serviceSocket = -1;
-    int m_mediaSocket = -1;
     Links m_links;
     std::unique_ptr<AccountApi> m_accountApi;
     std::unique_ptr<LibraryApi> m_libraryApi;

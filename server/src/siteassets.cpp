@@ -66,19 +66,19 @@ constexpr auto playerJs = R"js("use strict";
 
 } // namespace
 
-void Website::playerScript(httplib::Response& res) const
+void Website::playerScript(http::Response& res) const
 {
     res.set_header("Cache-Control", "max-age=300");
     res.set_content(playerJs, "text/javascript; charset=utf-8");
 }
 
-void Website::favicon(httplib::Response& res) const
+void Website::favicon(http::Response& res) const
 {
     res.set_header("Cache-Control", "max-age=86400");
     res.set_content(logoSvg, "image/svg+xml");
 }
 
-void Website::robots(httplib::Response& res) const
+void Website::robots(http::Response& res) const
 {
     res.set_header("Cache-Control", "max-age=86400");
     res.set_content("User-agent: *\nAllow: /\nDisallow: /s/view\n", "text/plain; charset=utf-8");

@@ -1,7 +1,8 @@
 #include "taskqueue.h"
 
+#include "fairturn.h"
+
 #include <algorithm>
-#include <tuple>
 
 namespace pelumo {
 
@@ -55,17 +56,9 @@ void FairTaskQueue::shutdown()
 
 FairTaskQueue::Clients::iterator FairTaskQueue::next()
 {
-    auto best = m_clients.end();
-    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
-        const Client& client = it->second;
-        if (client.jobs.empty() || client.running >= m_perClient)
-            continue;
-        if (best == m_clients.end()
-            || std::tie(client.running, client.lastStarted)
-                < std::tie(best->second.running, best->second.lastStarted))
-            best = it;
-    }
-    return best;
+    return nextInTurn(m_clients, [this](const Client& client) {
+        return !client.jobs.empty() && client.running < m_perClient;
+    });
 }
 
 void FairTaskQueue::work()

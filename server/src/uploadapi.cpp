@@ -5,6 +5,7 @@
 #include "forms.h"
 #include "log.h"
 #include "mediafiles.h"
+#include "multipart.h"
 #include "probe.h"
 #include "transcoder.h"
 #include "validation.h"
@@ -39,7 +40,7 @@ public:
         , m_check(std::move(check))
     { }
 
-    bool begin(const httplib::MultipartFormData& part)
+    bool begin(const http::MultipartFormData& part)
     {
         if (part.name == "uploadfile") {
             if (m_sawFile)
@@ -101,7 +102,7 @@ private:
     std::optional<Refusal> m_refusal;
 };
 
-void refuse(httplib::Response& res, const Refusal& refusal)
+void refuse(http::Response& res, const Refusal& refusal)
 {
     // The rest of a refused body may still be on its way; do not read it as a next request.
     res.set_header("Connection", "close");
@@ -119,28 +120,56 @@ UploadApi::UploadApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files
     , m_maxUpload(maxUpload)
 { }
 
-void UploadApi::upload(
-    const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader)
+// One upload's body on its way: the parts as they arrive, the file part straight to disk.
+struct UploadApi::Receiver : public http::BodyReceiver
 {
-    if (!req.is_multipart_form_data()) {
-        refuse(res, { 400, "not a multipart form" });
-        return;
+    Receiver(UploadApi& api, std::string boundary)
+        : api(api)
+        , file(api.m_files.tempDirectory())
+        , parts(file, api.m_maxUpload,
+              [&api](const UploadParts& seen) -> std::optional<Refusal> {
+                  const auto vid = seen.field("vid");
+                  const auto uid = seen.field("uid");
+                  if ((vid && !isVideoId(*vid)) || (uid && !parseId(*uid)))
+                      return Refusal { 400, "malformed part" };
+                  if (uid && !api.m_accounts.byId(*parseId(*uid)))
+                      return Refusal { 403, "unknown user" };
+                  if (vid && api.m_clips.hasVideo(*vid))
+                      return Refusal { 409, "video id already used" };
+                  return std::nullopt;
+              })
+        , parser(
+              std::move(boundary),
+              [this](const http::MultipartFormData& part) { return parts.begin(part); },
+              [this](const char* data, std::size_t size) { return parts.data(data, size); })
+    { }
+
+    bool receive(const char* data, std::size_t size) override { return parser.feed(data, size); }
+    void finish(bool complete, http::Response& res) override
+    {
+        api.finish(*this, complete && parser.done(), res);
     }
-    TempFile file(m_files.tempDirectory());
-    UploadParts parts(file, m_maxUpload, [this](const UploadParts& seen) -> std::optional<Refusal> {
-        const auto vid = seen.field("vid");
-        const auto uid = seen.field("uid");
-        if ((vid && !isVideoId(*vid)) || (uid && !parseId(*uid)))
-            return Refusal { 400, "malformed part" };
-        if (uid && !m_accounts.byId(*parseId(*uid)))
-            return Refusal { 403, "unknown user" };
-        if (vid && m_clips.hasVideo(*vid))
-            return Refusal { 409, "video id already used" };
-        return std::nullopt;
-    });
-    const bool read
-        = reader([&parts](const httplib::MultipartFormData& part) { return parts.begin(part); },
-            [&parts](const char* data, std::size_t size) { return parts.data(data, size); });
+
+    UploadApi& api;
+    TempFile file;
+    UploadParts parts;
+    http::MultipartParser parser;
+};
+
+std::unique_ptr<http::BodyReceiver> UploadApi::upload(const http::Request& req, http::Response& res)
+{
+    const auto boundary = http::multipartBoundary(req.get_header_value("Content-Type"));
+    if (!req.is_multipart_form_data() || !boundary) {
+        refuse(res, { 400, "not a multipart form" });
+        return nullptr;
+    }
+    return std::make_unique<Receiver>(*this, *boundary);
+}
+
+void UploadApi::finish(Receiver& upload, bool read, http::Response& res)
+{
+    TempFile& file = upload.file;
+    const UploadParts& parts = upload.parts;
     if (parts.refusal()) {
         refuse(res, *parts.refusal());
         return;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "http.h"
+
 #include <chrono>
 #include <cstdint>
-#include <httplib.h>
+#include <memory>
+#include <optional>
 
 namespace pelumo {
 
@@ -21,10 +24,13 @@ public:
     UploadApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files, Transcoder& transcoder,
         std::uint64_t maxUpload);
 
-    void upload(
-        const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+    // The receiver of an upload's body, or nothing with the refusal in res.
+    std::unique_ptr<http::BodyReceiver> upload(const http::Request& req, http::Response& res);
 
 private:
+    struct Receiver;
+    void finish(Receiver& upload, bool complete, http::Response& res);
+
     AccountStore& m_accounts;
     ClipStore& m_clips;
     MediaFiles& m_files;

@@ -45,7 +45,7 @@ bool isViewerId(std::string_view text)
     });
 }
 
-void Website::reportView(const httplib::Request& req, httplib::Response& res)
+void Website::reportView(const http::Request& req, http::Response& res)
 {
     const auto vid = singleParam(req, "v");
     const auto viewer = singleParam(req, "viewer");

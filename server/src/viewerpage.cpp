@@ -79,7 +79,7 @@ Size embedSize(const Clip& clip, int maxWidth, int maxHeight)
         std::max(1, static_cast<int>(clip.height * scale)) };
 }
 
-int positiveParam(const httplib::Request& req, const char* name)
+int positiveParam(const http::Request& req, const char* name)
 {
     const auto value = singleParam(req, name);
     const auto parsed = value ? parseId(*value) : std::nullopt;
@@ -100,7 +100,7 @@ Website::Picture Website::previewOf(const Clip& clip) const
     return { mediaUrl("previews/" + clip.vid + ".jpg"), size.width, size.height };
 }
 
-void Website::viewer(const httplib::Request& req, httplib::Response& res)
+void Website::viewer(const http::Request& req, http::Response& res)
 {
     const auto vid = singleParam(req, "v");
     const auto found = vid && isVideoId(*vid) ? m_clips.byVideo(*vid) : std::nullopt;
@@ -181,7 +181,7 @@ void Website::viewer(const httplib::Request& req, httplib::Response& res)
             .cacheControl = "max-age=60" });
 }
 
-void Website::oembed(const httplib::Request& req, httplib::Response& res)
+void Website::oembed(const http::Request& req, http::Response& res)
 {
     res.set_header("Cache-Control", "max-age=60");
     const std::string format = singleParam(req, "format").value_or("json");

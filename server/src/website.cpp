@@ -75,7 +75,7 @@ Website::Website(ClipStore& clips, MediaFiles& files, const Links& links)
     , m_links(links)
 { }
 
-void Website::sendPage(httplib::Response& res, const Page& page) const
+void Website::sendPage(http::Response& res, const Page& page) const
 {
     res.status = page.status;
     res.set_header("Content-Security-Policy",
@@ -105,7 +105,7 @@ void Website::sendPage(httplib::Response& res, const Page& page) const
         "text/html; charset=utf-8");
 }
 
-void Website::sendNotFound(httplib::Response& res) const
+void Website::sendNotFound(http::Response& res) const
 {
     sendPage(res,
         { .status = 404,
@@ -125,7 +125,7 @@ std::string Website::mediaUrl(const std::string& file) const
     return m_links.media + "/videobank/videogreetings/" + file;
 }
 
-void Website::page(const httplib::Request& req, httplib::Response& res)
+void Website::page(const http::Request& req, http::Response& res)
 {
     if (!req.has_param("p")) {
         std::string main = "<h1>Pelumo</h1><p>Short video messages: record, send a link, "

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "http.h"
 #include "links.h"
 
-#include <httplib.h>
 #include <string>
 
 namespace pelumo {
@@ -20,18 +20,18 @@ class Website
 public:
     Website(ClipStore& clips, MediaFiles& files, const Links& links);
 
-    void page(const httplib::Request& req, httplib::Response& res);
-    void viewer(const httplib::Request& req, httplib::Response& res);
+    void page(const http::Request& req, http::Response& res);
+    void viewer(const http::Request& req, http::Response& res);
     // "/oembed?url=<viewer page>": the clip as an embeddable video, in JSON.
-    void oembed(const httplib::Request& req, httplib::Response& res);
+    void oembed(const http::Request& req, http::Response& res);
     // POST "/s/view", v=<video id>&viewer=<the browser's id>: the page saw the clip play.
-    void reportView(const httplib::Request& req, httplib::Response& res);
+    void reportView(const http::Request& req, http::Response& res);
 
     // The viewer page's own script: reports the clip's first play, and keeps the player's
     // state as data-player on the root element ("playing", "ended" or "error").
-    void playerScript(httplib::Response& res) const;
-    void favicon(httplib::Response& res) const;
-    void robots(httplib::Response& res) const;
+    void playerScript(http::Response& res) const;
+    void favicon(http::Response& res) const;
+    void robots(http::Response& res) const;
 
 private:
     // An HTML page in the site's frame.
@@ -48,8 +48,8 @@ private:
         // How long browsers may keep it.
         const char* cacheControl = "no-cache";
     };
-    void sendPage(httplib::Response& res, const Page& page) const;
-    void sendNotFound(httplib::Response& res) const;
+    void sendPage(http::Response& res, const Page& page) const;
+    void sendNotFound(http::Response& res) const;
     [[nodiscard]] std::string viewerUrl(const std::string& vid) const;
     // The large frame of a clip (link previews, poster): its address, width and height.
     struct Picture

@@ -90,6 +90,30 @@ TEST_P(Accounts, AStrangersGuessesDoNotLockTheOwnerOutOnAnotherClient)
     EXPECT_EQ(owner["resultMsg"], "LOGIN_VALID") << owner.status << " " << owner.body;
 }
 
+TEST(Accounts, BehindATrustedProxyTheForwardedClientIsHeldBack)
+{
+    // The test's own connections from 127.0.0.1 play the proxy; 127.0.0.2 is not one.
+    ServiceProcess service(withArgs({ "--trusted-proxy", "127.0.0.1" }));
+    signUp(service, "ann@example.com", "Ann", "secret");
+    const auto login = [&](const std::string& forwardedFor, const std::string& password,
+                           const std::string& source) {
+        httplib::Client client(service.serviceUrl());
+        client.set_interface(source);
+        const auto result = client.Post("/login/", { { "X-Forwarded-For", forwardedFor } },
+            httplib::Params { { "email", "ann@example.com" }, { "passwd", password } });
+        return result ? decodeForm(result->body)["resultMsg"] : std::string("no answer");
+    };
+    for (int i = 0; i < LoginThrottle::freeFailures; ++i)
+        EXPECT_EQ(login("203.0.113.5", "guess", "127.0.0.1"), "LOGIN_INVALID");
+    EXPECT_EQ(login("203.0.113.5", "secret", "127.0.0.1"), "LOGIN_INVALID");
+    EXPECT_EQ(login("203.0.113.6", "secret", "127.0.0.1"), "LOGIN_VALID");
+    // From a peer that is no proxy the header counts for nothing, either way.
+    for (int i = 0; i < LoginThrottle::freeFailures; ++i)
+        EXPECT_EQ(login("203.0.113.7", "guess", "127.0.0.2"), "LOGIN_INVALID");
+    EXPECT_EQ(login("203.0.113.8", "secret", "127.0.0.2"), "LOGIN_INVALID");
+    EXPECT_EQ(login("203.0.113.5", "secret", "127.0.0.3"), "LOGIN_VALID");
+}
+
 TEST_P(Accounts, ABurstOfGuessesGetsOnlyTheFreeTries)
 {
     signUp(service, "ann@example.com", "Ann", "secret");

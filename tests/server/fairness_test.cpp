@@ -109,8 +109,8 @@ private:
     std::string m_received;
 };
 
-// The head of an upload whose body is still to come: a worker takes it at once and tells the
-// client so ("100 Continue"), then waits for the body.
+// The head of an upload whose body is still to come: the service tells the client to send it
+// ("100 Continue") and takes it as it arrives.
 const std::string slowUpload
     = "POST /videobank/videogreetings/uservideos/uploader.php HTTP/1.1\r\nHost: x\r\n"
       "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 10000000\r\n"
@@ -164,29 +164,27 @@ TEST(FairTaskQueue, AFreedWorkerTakesTheClientWithFewestRunningFirst)
         (std::vector<std::string> { "b1", "a3", "a4" }));
 }
 
-TEST(Fairness, OneClientsSlowUploadsLeaveAWorkerForAnother)
+TEST(Fairness, SlowUploadsHoldNoWorkerAndAnotherClientIsAnswered)
 {
-    // Three media workers; a long grace, so the uploads hold their workers for the whole test.
+    // Three media workers; a long grace, so the uploads stay open for the whole test.
     ServiceProcess service(withArgs({ "--media-workers", "3", "--request-timeout", "60" }));
     const int port = service.mediaPort();
+    // Far more than the workers: each costs a connection, and its body a worker only while a
+    // piece of it is written.
     std::vector<std::unique_ptr<ClientSocket>> uploads;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 8; ++i) {
         uploads.push_back(std::make_unique<ClientSocket>("127.0.0.1", port));
         uploads.back()->send(slowUpload);
     }
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(uploads[i]->waitFor(continued, std::chrono::seconds(30)).find(continued),
+    for (const auto& upload : uploads)
+        ASSERT_NE(upload->waitFor(continued, std::chrono::seconds(30)).find(continued),
             std::string::npos);
 
     ClientSocket other("127.0.0.2", port);
     other.send("GET /videobank/videogreetings/thumbs/1.jpg HTTP/1.1\r\nHost: x\r\n\r\n");
-    // Answered while the uploads hold their workers: well before the 15 s a worker waits for
-    // a read, after which they would give them up anyway.
     EXPECT_TRUE(other.waitFor("\r\n\r\n", std::chrono::seconds(10)).starts_with("HTTP/1.1 404"));
-    // The first client's third upload waits for one of its own to end, not for the worker left
-    // to others.
-    EXPECT_EQ(uploads[2]->received(), "");
-    uploads[0].reset();
-    EXPECT_NE(uploads[2]->waitFor(continued, std::chrono::seconds(30)).find(continued),
-        std::string::npos);
+    // The same client's own next request is not held back by its uploads either.
+    ClientSocket same("127.0.0.1", port);
+    same.send("GET /videobank/videogreetings/thumbs/1.jpg HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(same.waitFor("\r\n\r\n", std::chrono::seconds(10)).starts_with("HTTP/1.1 404"));
 }

@@ -1,7 +1,6 @@
 // Hostile clients against the real program: connections that trickle bytes, and requests whose
 // head or body would grow in memory or be read to the end before their refusal.
 
-#include "requesthead.h"
 #include "support.h"
 
 #include <arpa/inet.h>
@@ -21,18 +20,23 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A plain TCP connection to 127.0.0.1, for requests no HTTP client would send.
+// A plain TCP connection to 127.0.0.1, for requests no HTTP client would send; from
+// `source`, another loopback address, to play another client.
 class RawConnection
 {
 public:
-    explicit RawConnection(int port)
+    explicit RawConnection(int port, const char* source = "127.0.0.1")
         : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
+            || ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("cannot connect to port " + std::to_string(port));
     }
     ~RawConnection() { ::close(m_fd); }
@@ -119,51 +123,6 @@ std::string gzipOfZeros(std::size_t size)
 
 } // namespace
 
-TEST(RequestHeadScan, FindsTheEndAndTheCaps)
-{
-    const HeadLimits limits;
-    const std::string start = "POST /login/ HTTP/1.1\r\n";
-    const auto fields = [](int count) {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += "X-" + std::to_string(i) + ": v\r\n";
-        return text;
-    };
-    // A head of exactly the byte cap: the request line and one long field.
-    const std::string exact
-        = start + "X: " + std::string(limits.bytes - start.size() - 3 - 4, 'v') + "\r\n\r\n";
-    ASSERT_EQ(exact.size(), limits.bytes);
-    struct Row
-    {
-        const char* name;
-        std::string bytes;
-        RequestHead::State state;
-    };
-    const std::vector<Row> rows {
-        { "no blank line yet", start + "Host: a\r\n", RequestHead::State::Partial },
-        { "cut inside the blank line", start + "Host: a\r\n\r", RequestHead::State::Partial },
-        { "whole head", start + "Host: a\r\n\r\nbody", RequestHead::State::Complete },
-        { "the field cap", start + fields(100) + "\r\n", RequestHead::State::Complete },
-        { "one field over the cap", start + fields(101) + "\r\n", RequestHead::State::TooLarge },
-        { "the byte cap", exact, RequestHead::State::Complete },
-        { "one byte over the cap", "v" + exact, RequestHead::State::TooLarge },
-        { "no end within the cap", start + "X: " + std::string(limits.bytes, 'v'),
-            RequestHead::State::TooLarge },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(scanHead(row.bytes, limits).state, row.state);
-    }
-
-    const std::string noted = "content-length: 12\r\nExpect: 100-continue\r\n\r\n";
-    const auto head = scanHead(start + noted + "rest", limits);
-    EXPECT_EQ(head.headBytes, start.size() + noted.size());
-    EXPECT_EQ(head.contentLength, 12u);
-    EXPECT_TRUE(head.expectContinue);
-    EXPECT_FALSE(head.chunked);
-    EXPECT_TRUE(scanHead(start + "Transfer-Encoding: chunked\r\n\r\n", limits).chunked);
-}
-
 TEST(Hostile, TricklingClientsHoldNoWorkerAndMeetTheirDeadline)
 {
     ServiceProcess service(withArgs({ "--request-timeout", "4" }));
@@ -231,6 +190,25 @@ TEST(Hostile, TricklingClientsHoldNoWorkerAndMeetTheirDeadline)
     }
     EXPECT_EQ(open, 0);
     EXPECT_EQ(refused, 400);
+}
+
+TEST(Hostile, IdleConnectionsFromOneAddressLeaveAPlaceForAnother)
+{
+    ServiceProcess service;
+    // More than the port's 1,024 places, all from one address, none sending a byte.
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 1100; ++i)
+        idle.push_back(std::make_unique<RawConnection>(service.servicePort(), "127.0.0.3"));
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) {
+        const auto started = Clock::now();
+        const Answer check
+            = postForm(service.serviceUrl(), "/chk2/", { { "uid", "12345" } }, "127.0.0.2");
+        if (check["resultMsg"] == "ACCT_INVALID"
+            && Clock::now() - started <= std::chrono::seconds(2))
+            ++answered;
+    }
+    EXPECT_EQ(answered, 20);
 }
 
 TEST(Hostile, HeadsAndBodiesThatWouldGrowAreRefusedFromTheHead)

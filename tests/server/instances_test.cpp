@@ -3,11 +3,19 @@
 
 #include "support.h"
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace pelumo;
 using namespace pelumo::test;
@@ -28,10 +36,11 @@ protected:
     ~TwoInstances() override { std::filesystem::remove_all(m_media); }
 
     // One instance on the shared database and folder; its log goes to log(name).
-    [[nodiscard]] std::unique_ptr<ServiceProcess> instance(const std::string& name)
+    [[nodiscard]] std::unique_ptr<ServiceProcess> instance(
+        const std::string& name, std::vector<std::string> args = {})
     {
-        ServiceProcess::Options options
-            = withArgs({ "--database", m_database, "--job-lease", "4" });
+        args.insert(args.end(), { "--database", m_database, "--job-lease", "4" });
+        ServiceProcess::Options options = withArgs(args);
         options.dataDir = m_media;
         options.logFile = log(name);
         return std::make_unique<ServiceProcess>(options);
@@ -74,6 +83,117 @@ bool ffmpegReads(const std::filesystem::path& file)
     }
     return false;
 }
+
+// A loopback port free at the time of asking.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A private nginx in its own folder, in one process, running the example deployment with the
+// two instances' ports and free loopback ports of its own put in. Stopped in its destructor,
+// and by the kernel should this process die first.
+class Nginx
+{
+public:
+    Nginx(const std::filesystem::path& folder, const ServiceProcess& a, const ServiceProcess& b)
+        : m_folder(folder)
+        , m_servicePort(freePort())
+        , m_mediaPort(freePort())
+    {
+        std::filesystem::create_directories(m_folder);
+        std::string site = readFile(PELUMO_NGINX_EXAMPLE);
+        const auto port = [](int number) { return std::to_string(number); };
+        site = replaced(site, "127.0.0.1:8080", "127.0.0.1:" + port(a.servicePort()));
+        site = replaced(site, "127.0.0.1:8081", "127.0.0.1:" + port(a.mediaPort()));
+        site = replaced(site, "127.0.0.1:9080", "127.0.0.1:" + port(b.servicePort()));
+        site = replaced(site, "127.0.0.1:9081", "127.0.0.1:" + port(b.mediaPort()));
+        site = replaced(site, "listen 80;", "listen 127.0.0.1:" + port(m_servicePort) + ";");
+        site = replaced(site, "listen 81;", "listen 127.0.0.1:" + port(m_mediaPort) + ";");
+        std::ofstream(m_folder / "pelumo.conf") << site;
+        const std::string at = m_folder.string() + "/";
+        std::ofstream(m_folder / "nginx.conf")
+            << "daemon off;\nmaster_process off;\npid " << at << "nginx.pid;\nerror_log " << at
+            << "error.log;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n"
+            << "  client_body_temp_path " << at << "body;\n  proxy_temp_path " << at
+            << "proxy;\n  fastcgi_temp_path " << at << "fastcgi;\n  uwsgi_temp_path " << at
+            << "uwsgi;\n  scgi_temp_path " << at << "scgi;\n  include " << at
+            << "pelumo.conf;\n}\n";
+        const std::vector<std::string> args { "/usr/sbin/nginx", "-p", at, "-e", at + "error.log",
+            "-c", at + "nginx.conf" };
+        std::vector<char*> argv;
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+                ::_exit(126);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        if (m_pid < 0 || !accepting())
+            throw std::runtime_error("nginx did not start: " + readFile(m_folder / "error.log"));
+    }
+    ~Nginx()
+    {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+    }
+    Nginx(const Nginx&) = delete;
+    Nginx& operator=(const Nginx&) = delete;
+
+    [[nodiscard]] std::string serviceUrl() const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_servicePort);
+    }
+    [[nodiscard]] std::string mediaUrl() const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_mediaPort);
+    }
+
+private:
+    // Whether both ports take connections within a few seconds.
+    [[nodiscard]] bool accepting() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (const int port : { m_servicePort, m_mediaPort }) {
+            for (;;) {
+                httplib::Client client("127.0.0.1", port);
+                if (client.Get("/"))
+                    break;
+                int status = 0;
+                if (std::chrono::steady_clock::now() > deadline
+                    || ::waitpid(m_pid, &status, WNOHANG) != 0)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        return true;
+    }
+
+    std::filesystem::path m_folder;
+    int m_servicePort;
+    int m_mediaPort;
+    pid_t m_pid = -1;
+};
 
 } // namespace
 
@@ -167,4 +287,102 @@ TEST_F(TwoInstances, AnInstanceKilledMidTranscodeLeavesTheClipToTheOther)
     b->stop();
     EXPECT_EQ(count(readFile(log("a")) + readFile(log("b")), "transcode slow1234 ready"), 1);
     EXPECT_FALSE(std::filesystem::exists(original));
+}
+
+TEST_F(TwoInstances, BehindNginxTheOtherAnswersOnceOneIsKilled)
+{
+    const std::vector<std::string> proxied { "--trusted-proxy", "127.0.0.1" };
+    auto a = instance("a", proxied);
+    const auto b = instance("b", proxied);
+    const Nginx nginx(m_media.parent_path() / (m_media.filename().string() + "-nginx"), *a, *b);
+    const std::string site = nginx.serviceUrl();
+
+    const Answer created = postForm(site, "/signup2/",
+        { { "username", "Ann" }, { "email", "ann@example.com" }, { "passwd", "secret" } });
+    ASSERT_EQ(created["resultMsg"], "ACCT_CREATED") << created.body;
+    UploadParts parts;
+    parts.uid = created["uid"];
+    parts.vid = "prox1234";
+    parts.file = tinyClip();
+    const Fetched uploaded = upload(nginx.mediaUrl(), parts);
+    ASSERT_EQ(uploaded.status, 200) << uploaded.body;
+
+    // Log-ins and sign-ups through the proxy without pause, before and after the kill.
+    struct Outcome
+    {
+        std::chrono::steady_clock::time_point sent;
+        bool succeeded = false;
+        std::string email; // of a sign-up told it succeeded
+    };
+    std::mutex mutex;
+    std::vector<Outcome> outcomes;
+    std::atomic<bool> stop = false;
+    std::vector<std::jthread> traffic;
+    for (int t = 0; t < 4; ++t) {
+        traffic.emplace_back([&, t] {
+            for (int i = 0; !stop; ++i) {
+                Outcome outcome;
+                outcome.sent = std::chrono::steady_clock::now();
+                if (i % 2 == 0) {
+                    const Answer login = postForm(site, "/login/",
+                        { { "email", "ann@example.com" }, { "passwd", "secret" } });
+                    outcome.succeeded = login.status == 200 && login["resultMsg"] == "LOGIN_VALID";
+                } else {
+                    const std::string email
+                        = "user" + std::to_string(t) + "-" + std::to_string(i) + "@example.com";
+                    const Answer signup = postForm(site, "/signup2/",
+                        { { "username", "U" }, { "email", email }, { "passwd", "secret" } });
+                    outcome.succeeded
+                        = signup.status == 200 && signup["resultMsg"] == "ACCT_CREATED";
+                    if (outcome.succeeded)
+                        outcome.email = email;
+                }
+                const std::lock_guard lock(mutex);
+                outcomes.push_back(outcome);
+            }
+        });
+    }
+    const auto answered = [&] {
+        const std::lock_guard lock(mutex);
+        return outcomes.size();
+    };
+    const auto waitForAnswers = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (answered() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    waitForAnswers(20);
+    a->kill9();
+    const auto killed = std::chrono::steady_clock::now();
+    const std::size_t atKill = answered();
+    waitForAnswers(atKill + 60);
+    stop = true;
+    traffic.clear();
+
+    int after = 0;
+    int failedAfter = 0;
+    std::vector<std::string> accounts;
+    for (const Outcome& outcome : outcomes) {
+        if (outcome.sent > killed) {
+            ++after;
+            failedAfter += outcome.succeeded ? 0 : 1;
+        }
+        if (!outcome.email.empty())
+            accounts.push_back(outcome.email);
+    }
+    std::cout << outcomes.size() << " requests through nginx, " << after << " sent after the kill, "
+              << failedAfter << " of them failed\n";
+    EXPECT_GE(after, 60);
+    EXPECT_EQ(failedAfter, 0);
+    // Every account the proxy reported made is there, whichever instance made it.
+    for (const std::string& email : accounts) {
+        EXPECT_EQ(
+            postForm(site, "/login/", { { "email", email }, { "passwd", "secret" } })["resultMsg"],
+            "LOGIN_VALID")
+            << email;
+    }
+    // So is the clip: the survivor takes over its transcode once the dead one's lease ends.
+    EXPECT_TRUE(waitForMedia(nginx.mediaUrl(), "/videobank/videogreetings/prox1234.777.flv"));
+    const Answer listed = postForm(site, "/getvids/", { { "uid", parts.uid } });
+    EXPECT_EQ(listed["movieids"], "prox1234");
 }

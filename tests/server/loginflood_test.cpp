@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -87,4 +88,72 @@ TEST(LoginFlood, MemoryStaysBoundedExcessIsRefusedAndTheLibraryAnswers)
         std::vector<std::string> { std::to_string(created) });
     // Two hashes at a time hold 128 MiB; sixteen request threads hashing at once held 1 GiB.
     EXPECT_LT(peak - before, 3 * 64 * 1024) << "KiB: " << before << " before, peak " << peak;
+}
+
+TEST(LoginFlood, OneAddressFloodingLeavesAnotherAddressItsLogIns)
+{
+    ServiceProcess service;
+    signUp(service, "bea@example.com", "Bea", "beas-password");
+    const long before = memoryKib(service.pid(), "VmRSS:");
+
+    // 200 connections from 127.0.0.1 logging in to unknown addresses, each a hash, without pause.
+    constexpr int flooders = 200;
+    std::atomic<bool> stop = false;
+    std::atomic<int> floodBusy = 0;
+    std::atomic<int> floodAnswered = 0;
+    std::mutex mutex;
+    std::condition_variable firstBusy;
+    std::vector<std::jthread> flood;
+    for (int i = 0; i < flooders; ++i) {
+        flood.emplace_back([&, i] {
+            httplib::Client client(service.serviceUrl());
+            client.set_interface("127.0.0.1");
+            client.set_read_timeout(std::chrono::seconds(60));
+            for (int round = 0; !stop; ++round) {
+                const auto result = client.Post("/login/",
+                    httplib::Params { { "email",
+                                          "flood" + std::to_string(i) + "-" + std::to_string(round)
+                                              + "@example.com" },
+                        { "passwd", "pass" } });
+                if (result && result->status == 503) {
+                    ++floodBusy;
+                    firstBusy.notify_all();
+                } else if (result) {
+                    ++floodAnswered;
+                }
+            }
+        });
+    }
+    // The flood is under way once the hashing line has turned some of it away.
+    {
+        std::unique_lock lock(mutex);
+        firstBusy.wait_for(lock, std::chrono::seconds(60), [&] { return floodBusy > 0; });
+    }
+    if (floodBusy == 0) {
+        stop = true;
+        FAIL() << "the flood was never turned away";
+    }
+
+    int loggedIn = 0;
+    std::chrono::milliseconds slowest { 0 };
+    for (int i = 0; i < 20; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        const Answer answer = postForm(service.serviceUrl(), "/login/",
+            { { "email", "bea@example.com" }, { "passwd", "beas-password" } }, "127.0.0.2");
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        slowest = std::max(slowest, took);
+        if (answer.status == 200 && answer["resultMsg"] == "LOGIN_VALID"
+            && took <= std::chrono::seconds(5))
+            ++loggedIn;
+    }
+    const long peak = memoryKib(service.pid(), "VmHWM:");
+    stop = true;
+    flood.clear();
+
+    std::cout << "log-ins from another address beside a " << flooders << "-way flood: " << loggedIn
+              << " of 20, slowest " << slowest.count() << " ms; flood: " << floodAnswered
+              << " answered, " << floodBusy << " busy; resident " << before / 1024
+              << " MiB before, peak " << peak / 1024 << " MiB\n";
+    EXPECT_GE(loggedIn, 18);
 }

@@ -281,7 +281,12 @@ std::string signUp(const ServiceProcess& service, const std::string& email, cons
 
 Fetched upload(const ServiceProcess& service, const UploadParts& parts)
 {
-    httplib::Client client = clientOf(service.mediaUrl());
+    return upload(service.mediaUrl(), parts);
+}
+
+Fetched upload(const std::string& mediaUrl, const UploadParts& parts)
+{
+    httplib::Client client = clientOf(mediaUrl);
     httplib::MultipartFormDataItems items = {
         { "vid", parts.vid, "", "" },
         { "uid", parts.uid, "", "" },
@@ -305,8 +310,13 @@ bool waitUntilServed(
 bool waitForMedia(
     const ServiceProcess& service, const std::string& path, std::chrono::seconds limit)
 {
+    return waitForMedia(service.mediaUrl(), path, limit);
+}
+
+bool waitForMedia(const std::string& mediaUrl, const std::string& path, std::chrono::seconds limit)
+{
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    httplib::Client client = clientOf(service.mediaUrl());
+    httplib::Client client = clientOf(mediaUrl);
     while (std::chrono::steady_clock::now() < deadline) {
         const auto result = client.Head(path.c_str());
         if (result && result->status == 200)

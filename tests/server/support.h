@@ -102,11 +102,14 @@ struct UploadParts
     std::string sender = "Ann";
     std::filesystem::path file;
 };
-// Status and body of the upload.
+// Status and body of the upload, to the service's media port or to another address.
 Fetched upload(const ServiceProcess& service, const UploadParts& parts);
+Fetched upload(const std::string& mediaUrl, const UploadParts& parts);
 
 // Waits (polling, with a deadline) until the media port serves the path; false on timeout.
 bool waitForMedia(const ServiceProcess& service, const std::string& path,
+    std::chrono::seconds limit = std::chrono::seconds(60));
+bool waitForMedia(const std::string& mediaUrl, const std::string& path,
     std::chrono::seconds limit = std::chrono::seconds(60));
 // The same for the clip's FLV.
 bool waitUntilServed(const ServiceProcess& service, const std::string& vid,

@@ -3,7 +3,9 @@
 #include "clipstore.h"
 #include "database.h"
 #include "forms.h"
+#include "forwarding.h"
 #include "loginthrottle.h"
+#include "multipart.h"
 #include "pacifictime.h"
 #include "probe.h"
 #include "process.h"
@@ -138,6 +140,91 @@ TEST(ViewCount, AViewerCountsOnceADayAndOnlyRecentDaysAreKept)
         EXPECT_EQ(left.integer(0), 1); // only today's
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST(Forwarding, OnlyTrustedProxiesNameTheClient)
+{
+    struct Row
+    {
+        const char* name;
+        const char* peer;
+        const char* forwardedFor;
+        const char* client;
+    };
+    const std::vector<std::string> proxies { "127.0.0.1", "10.0.0.7", "::1" };
+    const Row rows[] = {
+        { "no proxy: the header is the client's own text", "192.0.2.1", "203.0.113.5",
+            "192.0.2.1" },
+        { "one trusted proxy", "127.0.0.1", "203.0.113.5", "203.0.113.5" },
+        { "the client's own entry left of the proxy's is ignored", "127.0.0.1",
+            "198.51.100.9, 203.0.113.5", "203.0.113.5" },
+        { "two trusted proxies in a row", "127.0.0.1", "203.0.113.5,10.0.0.7", "203.0.113.5" },
+        { "only trusted proxies: the leftmost", "127.0.0.1", "10.0.0.7", "10.0.0.7" },
+        { "a proxy without the header is the client", "127.0.0.1", "", "127.0.0.1" },
+        { "not an address: the proxy stays the client", "127.0.0.1", "unknown", "127.0.0.1" },
+        { "a port is not an address", "127.0.0.1", "203.0.113.5:443", "127.0.0.1" },
+        { "IPv6 in one spelling", "::1", "2001:DB8:0:0::1", "2001:db8::1" },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(clientAddress(row.peer, row.forwardedFor, proxies), row.client) << row.name;
+}
+
+TEST(Multipart, PartsAreTheSameInPiecesOfAnySize)
+{
+    const std::string body = "--xyz\r\nContent-Disposition: form-data; name=\"vid\"\r\n\r\nabc12345"
+                             "\r\n--xyz\r\nContent-Disposition: form-data; name=\"uploadfile\"; "
+                             "filename=\"a.mp4\"\r\nContent-Type: video/mp4\r\n\r\n\r\n--xy\r\n-"
+                             "\r\n--xyz--\r\nepilogue";
+    for (const std::size_t piece : { 1, 2, 7, 64, 4096 }) {
+        std::string seen;
+        http::MultipartParser parser(
+            "xyz",
+            [&](const http::MultipartFormData& part) {
+                seen += "[" + part.name + "|" + part.filename + "|" + part.content_type + "]";
+                return true;
+            },
+            [&](const char* data, std::size_t size) {
+                seen.append(data, size);
+                return true;
+            });
+        for (std::size_t at = 0; at < body.size(); at += piece)
+            ASSERT_TRUE(parser.feed(body.data() + at, std::min(piece, body.size() - at))) << piece;
+        EXPECT_TRUE(parser.done()) << piece;
+        // Starts of a delimiter inside a part are its bytes.
+        EXPECT_EQ(seen, "[vid||]abc12345[uploadfile|a.mp4|video/mp4]\r\n--xy\r\n-") << piece;
+    }
+}
+
+TEST(Multipart, MalformedBodiesAndRefusalsStopIt)
+{
+    struct Row
+    {
+        const char* name;
+        std::string body;
+        bool fed;
+        bool done;
+    };
+    const std::string part = "--b\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n1";
+    const Row rows[] = {
+        { "no closing delimiter", part, true, false },
+        { "junk after a delimiter",
+            "--b\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n1\r\n--bxx", false, false },
+        { "a part without a name", "--b\r\nContent-Disposition: form-data\r\n\r\n1\r\n--b--", false,
+            false },
+        { "a head over 8 KiB", "--b\r\nX: " + std::string(9000, 'h') + "\r\n\r\n", false, false },
+        { "a refused part", "--b\r\nContent-Disposition: form-data; name=\"nope\"\r\n\r\n--b--",
+            false, false },
+    };
+    for (const Row& row : rows) {
+        http::MultipartParser parser(
+            "b", [](const http::MultipartFormData& part) { return part.name != "nope"; },
+            [](const char*, std::size_t) { return true; });
+        EXPECT_EQ(parser.feed(row.body.data(), row.body.size()), row.fed) << row.name;
+        EXPECT_EQ(parser.done(), row.done) << row.name;
+    }
+    EXPECT_EQ(http::multipartBoundary("multipart/form-data; boundary=\"q r\""), "q r");
+    EXPECT_FALSE(http::multipartBoundary("multipart/form-data"));
+    EXPECT_FALSE(http::multipartBoundary("multipart/form-data; boundary=" + std::string(71, 'b')));
 }
 
 TEST(Ids, OnlyCanonicalPositive31BitDecimals)
