@@ -117,6 +117,8 @@ TEST(ViewerPage, HeadCarriesLinkPreviewTagsAndTheOembedAnswer)
     EXPECT_EQ(findTag(tags, "source", "type", "video/mp4")->attributes.at("src"),
         media + base + "pre12345.mp4");
     EXPECT_EQ(findTag(tags, "script")->attributes.at("src"), "/s/player.js");
+    // Without script, the clip on its own, where the browser gives it controls.
+    EXPECT_TRUE(findTag(tags, "a", "href", media + base + "pre12345.mp4"));
 
     // oEmbed, found through the page's own discovery link.
     const auto discovery = findTag(tags, "link", "type", "application/json+oembed");
