@@ -124,7 +124,7 @@ async function firstFrame(browser, url) {
 const pageUrl = option("page");
 const bareUrl = option("bare");
 const axeUrls = option("axe", pageUrl).split(",");
-const rounds = Number(option("rounds", "41"));
+const rounds = Number(option("rounds", "61"));
 const lighthouseRuns = Number(option("lighthouse-runs", "3"));
 
 const results = { lighthouse: {} };
@@ -139,20 +139,32 @@ await withBrowser(async (browser) => {
     ` violations on ${axeUrls.length} pages at 2 sizes`);
   for (const v of results.axe) console.log("  " + v);
 
-  // One of each first, not counted: the first decoder and connections start up.
-  await firstFrame(browser, pageUrl);
-  await firstFrame(browser, bareUrl);
+  // Three of each first, not counted: the first decoders, renderers and connections start up.
+  for (let warm = 0; warm < 3; ++warm) {
+    await firstFrame(browser, pageUrl);
+    await firstFrame(browser, bareUrl);
+  }
   const page = [];
   const bare = [];
   for (let round = 0; round < rounds; ++round) {
-    page.push(await firstFrame(browser, pageUrl));
-    bare.push(await firstFrame(browser, bareUrl));
+    // Which goes first alternates, so neither always meets the machine the other left.
+    if (round % 2) {
+      bare.push(await firstFrame(browser, bareUrl));
+      page.push(await firstFrame(browser, pageUrl));
+    } else {
+      page.push(await firstFrame(browser, pageUrl));
+      bare.push(await firstFrame(browser, bareUrl));
+    }
   }
   const ratios = page.map((ms, i) => ms / bare[i]);
-  results.firstFrame = { page: median(page), bare: median(bare), ratio: median(ratios) };
+  const sorted = [...ratios].sort((a, b) => a - b);
+  const quartile = (q) => sorted[Math.round(q * (sorted.length - 1))];
+  results.firstFrame = { page: median(page), bare: median(bare), ratio: median(ratios),
+    ratioQuartiles: [quartile(0.25), quartile(0.75)] };
   console.log(`first frame over ${rounds} rounds: viewer page median ${results.firstFrame.page.toFixed(0)} ms` +
     ` (${Math.min(...page).toFixed(0)}-${Math.max(...page).toFixed(0)}), bare <video> page median` +
     ` ${results.firstFrame.bare.toFixed(0)} ms (${Math.min(...bare).toFixed(0)}-${Math.max(...bare).toFixed(0)}),` +
-    ` ratio median ${results.firstFrame.ratio.toFixed(2)}`);
+    ` ratio median ${results.firstFrame.ratio.toFixed(2)} (quartiles` +
+    ` ${results.firstFrame.ratioQuartiles.map((r) => r.toFixed(2)).join("-")})`);
 });
 console.log(JSON.stringify(results));

@@ -7,10 +7,11 @@ namespace pelumo {
 namespace {
 
 // The page starts the clip itself (muted autoplay, which browsers allow without a gesture);
-// this script only watches. The first "playing" is reported once (the service counts a
-// viewer once a day by the id the browser keeps here), and the last event seen is kept on
-// the root element, where a test or a style can read it. Both wait until the first frame is
-// on screen, so they never delay it.
+// this script watches, and switches the browser's controls on. The first "playing" is
+// reported once (the service counts a viewer once a day by the id the browser keeps here),
+// and the last event seen is kept on the root element, where a test or a style can read it.
+// The controls, the report and the mark wait until the first frame is on screen, so they
+// never delay it; where the clip does not start by itself, the controls come after a second.
 constexpr auto playerJs = R"js("use strict";
 (function () {
   var video = document.getElementById("player");
@@ -35,8 +36,11 @@ constexpr auto playerJs = R"js("use strict";
       return newViewerId();
     }
   }
+  function showControls() { video.controls = true; }
+  setTimeout(showControls, 1000);
   var reported = false;
   function settle() {
+    showControls();
     root.dataset.videoSize = video.videoWidth + "x" + video.videoHeight;
     if (!video.paused) report("playing");
     if (reported) return;

@@ -156,7 +156,7 @@ Transcoder::Transcoder(
     if (m_cancelFd < 0)
         throw std::system_error(errno, std::generic_category(), "eventfd");
     start(m_playable, std::max(1, workers), &Transcoder::makePlayable);
-    start(m_webm, 1, &Transcoder::makeWebm);
+    start(m_webm, 1, &Transcoder::makeExtras);
     m_renewer = std::thread([this] { renewLeases(); });
 }
 
@@ -290,8 +290,9 @@ bool Transcoder::makePlayable(const std::string& vid)
     const auto original = m_files.original(vid);
     const auto mp4 = m_files.mp4(vid);
     try {
-        // The FLV, the thumbnail and the preview all come from the MP4, one decode of the
-        // original, and are made side by side.
+        // The FLV and the thumbnail come from the MP4, one decode of the original, and are
+        // made side by side. The large preview frame waits for the extras job: the clip plays
+        // without it.
         bool done = produce(
             m_files, [&](const auto& out) { return mp4Command(*clip, original, out); }, mp4,
             deadline, m_cancelFd);
@@ -301,16 +302,10 @@ bool Transcoder::makePlayable(const std::string& vid)
                     m_files, [&](const auto& out) { return thumbnailCommand(*clip, mp4, out); },
                     m_files.thumbnail(vid), deadline, m_cancelFd);
             });
-            auto preview = std::async(std::launch::async, [&] {
-                return produce(
-                    m_files, [&](const auto& out) { return previewCommand(*clip, mp4, out); },
-                    m_files.preview(vid), deadline, m_cancelFd);
-            });
             const bool flv = produce(
                 m_files, [&](const auto& out) { return flvCommand(mp4, out); }, m_files.flv(vid),
                 deadline, m_cancelFd);
-            const bool previewMade = preview.get();
-            done = thumbnail.get() && previewMade && flv;
+            done = thumbnail.get() && flv;
         }
         if (!done)
             return false; // stopping: still pending, made again by the next claim
@@ -346,12 +341,24 @@ bool Transcoder::makePlayable(const std::string& vid)
     return true;
 }
 
-bool Transcoder::makeWebm(const std::string& vid)
+bool Transcoder::makeExtras(const std::string& vid)
 {
     const auto clip = m_clips.byVideo(vid);
     if (!clip || clip->state != "ready" || clip->webm != "waiting")
         return true;
     const auto mp4 = m_files.mp4(vid);
+    // The preview first: it takes a moment, and link previews and the page's poster use the
+    // thumbnail until it is there.
+    if (!m_files.open(m_files.preview(vid))) {
+        try {
+            if (!produce(
+                    m_files, [&](const auto& out) { return previewCommand(*clip, mp4, out); },
+                    m_files.preview(vid), Clock::now() + m_limit, m_cancelFd))
+                return false;
+        } catch (const std::exception& error) {
+            logLine("preview " + vid + " failed: " + error.what());
+        }
+    }
     bool made = false;
     try {
         if (!produce(
@@ -363,9 +370,10 @@ bool Transcoder::makeWebm(const std::string& vid)
         logLine("webm " + vid + " failed: " + error.what());
     }
     if (!m_clips.markWebm(vid, made)) {
-        // Deleted while it was being made.
+        // Deleted while they were being made.
         std::error_code ignored;
         std::filesystem::remove(m_files.webm(vid), ignored);
+        std::filesystem::remove(m_files.preview(vid), ignored);
     }
     return true;
 }

@@ -17,7 +17,8 @@ class MediaFiles;
 // Bounded pools of workers. The first turns each uploaded original into the FLV the app
 // streams, the fast-start MP4 of the viewer page and the JPEG thumbnail, publishing each as
 // it is done, then marks the clip ready; a clip that cannot be made is marked failed and
-// its files go. One low-priority worker then adds the viewer page's WebM, for browsers
+// its files go. One worker then adds the extras: the large preview frame of link previews
+// and the viewer page's poster, then, at low priority, the page's WebM for browsers
 // without H.264. The work comes from the job rows of the database, which this instance and
 // any other claim in turn; a lease is renewed while its work runs. Stopping kills running
 // ffmpeg processes and gives their jobs back.
@@ -55,7 +56,8 @@ private:
     void renewLeases();
     void giveUp(JobKind kind, const std::string& vid);
     bool makePlayable(const std::string& vid);
-    bool makeWebm(const std::string& vid);
+    // The slower outputs, made after the clip is ready: the preview frame and the WebM.
+    bool makeExtras(const std::string& vid);
 
     ClipStore& m_clips;
     MediaFiles& m_files;

@@ -157,20 +157,23 @@ void Website::viewer(const http::Request& req, http::Response& res)
         + meta("name", "twitter:image", preview.url)
         + meta("name", "twitter:image:alt", "A frame of the video message from " + clip.sender);
 
+    // The browser's controls are switched on by the script once the first frame is on
+    // screen: built with the page, they hold that frame back.
     std::string main = heading + "<video id=\"player\" class=\"clip\" data-vid=\"" + clip.vid
-        + "\" controls playsinline muted autoplay preload=\"auto\" width=\""
-        + std::to_string(clip.width) + "\" height=\"" + std::to_string(clip.height) + "\" style=\""
-        + boxStyle(clip) + "\" poster=\"" + htmlEscape(preview.url)
-        + "\" aria-label=\"Video message from " + sender + "\"><source src=\"" + htmlEscape(mp4)
-        + "\" type=\"video/mp4\">";
+        + "\" playsinline muted autoplay preload=\"auto\" width=\"" + std::to_string(clip.width)
+        + "\" height=\"" + std::to_string(clip.height) + "\" style=\"" + boxStyle(clip)
+        + "\" poster=\"" + htmlEscape(preview.url) + "\" aria-label=\"Video message from " + sender
+        + "\"><source src=\"" + htmlEscape(mp4) + "\" type=\"video/mp4\">";
     // The second source is made after the clip is ready; until then the MP4 plays alone.
     if (clip.webm == "made")
         main += "<source src=\"" + htmlEscape(mediaUrl(clip.vid + ".webm"))
             + "\" type=\"video/webm\">";
-    main += "</video><p class=\"meta\">Sent by " + sender + " on <time datetime=\""
-        + isoTime(clip.created) + "\">" + htmlEscape(when) + "</time> &middot; "
-        + std::to_string(clip.views) + (clip.views == 1 ? " view" : " views")
-        + "</p><script src=\"/s/player.js\"></script>";
+    main += "</video><noscript><p><a href=\"" + htmlEscape(mp4)
+        + "\">Open the video on its own</a> for its sound and controls.</p></noscript>"
+        + "<p class=\"meta\">Sent by " + sender + " on <time datetime=\"" + isoTime(clip.created)
+        + "\">" + htmlEscape(when) + "</time> &middot; " + std::to_string(clip.views)
+        + (clip.views == 1 ? " view" : " views")
+        + "</p><script src=\"/s/player.js\" async></script>";
     // A short life: a deleted clip's page must not outlive it for long.
     sendPage(res,
         { .title = title + " - Pelumo",

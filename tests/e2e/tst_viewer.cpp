@@ -146,6 +146,11 @@ private slots:
             qPrintable(root.isEmpty() ? dom.left(2000) : root));
         QVERIFY2(root.contains(QStringLiteral("data-video-size=\"320x240\"")), qPrintable(root));
         QVERIFY2(root.contains(QStringLiteral("data-view=\"reported\"")), qPrintable(root));
+        // The browser's controls come once the clip plays.
+        static const QRegularExpression videoTag(QStringLiteral("<video [^>]*>"));
+        const QString video = videoTag.match(dom).captured();
+        QVERIFY2(QRegularExpression(QStringLiteral("\\scontrols[\\s=>]")).match(video).hasMatch(),
+            qPrintable(video));
         QVERIFY(dom.contains(QStringLiteral("A video message from Ann &lt;B&gt;")));
         QCOMPARE(viewCount(site, uid), QStringLiteral("1"));
 

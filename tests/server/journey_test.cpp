@@ -81,14 +81,15 @@ TEST_P(Journey, SignUpLogInSendWatchListAndDelete)
     EXPECT_EQ(page.body.find("<Admin>"), std::string::npos);
     EXPECT_NE(page.body.find("src=\"" + media + "/videobank/videogreetings/abc12345.mp4\""),
         std::string::npos);
-    // The page starts the clip muted through its own script, the only one it may run.
-    EXPECT_NE(page.body.find("<video id=\"player\" class=\"clip\" data-vid=\"abc12345\" controls "
+    // The page starts the clip muted; its own script, the only one it may run, adds the
+    // controls once the clip plays.
+    EXPECT_NE(page.body.find("<video id=\"player\" class=\"clip\" data-vid=\"abc12345\" "
                              "playsinline muted autoplay"),
         std::string::npos);
     EXPECT_NE(page.body.find("<source src=\"" + media
                   + "/videobank/videogreetings/abc12345.webm\" type=\"video/webm\">"),
         std::string::npos);
-    EXPECT_NE(page.body.find("<script src=\"/s/player.js\"></script>"), std::string::npos);
+    EXPECT_NE(page.body.find("<script src=\"/s/player.js\" async></script>"), std::string::npos);
     const auto headers = httplib::Client(site).Get("/s/?v=abc12345");
     ASSERT_TRUE(headers);
     const std::string policy = headers->get_header_value("Content-Security-Policy");

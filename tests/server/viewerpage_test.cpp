@@ -74,7 +74,8 @@ TEST(ViewerPage, HeadCarriesLinkPreviewTagsAndTheOembedAnswer)
     const std::string media = service.mediaUrl();
     const std::string uid = signUp(service, "ann@example.com");
     ASSERT_EQ(upload(service, { "pre12345", uid, "0", "Ann & <Bob>", tinyClip() }).status, 200);
-    ASSERT_TRUE(waitUntilServed(service, "pre12345"));
+    // The preview frame is made after the clip is ready, before the WebM.
+    ASSERT_TRUE(waitForMedia(service, base + "pre12345.webm"));
 
     const auto page = fetch(site, "/s/?v=pre12345");
     ASSERT_TRUE(page);
@@ -116,6 +117,8 @@ TEST(ViewerPage, HeadCarriesLinkPreviewTagsAndTheOembedAnswer)
     EXPECT_EQ(findTag(tags, "source", "type", "video/mp4")->attributes.at("src"),
         media + base + "pre12345.mp4");
     EXPECT_EQ(findTag(tags, "script")->attributes.at("src"), "/s/player.js");
+    // Without script, the clip on its own, where the browser gives it controls.
+    EXPECT_TRUE(findTag(tags, "a", "href", media + base + "pre12345.mp4"));
 
     // oEmbed, found through the page's own discovery link.
     const auto discovery = findTag(tags, "link", "type", "application/json+oembed");
@@ -154,6 +157,41 @@ TEST(ViewerPage, HeadCarriesLinkPreviewTagsAndTheOembedAnswer)
     expectPageFrame(fetch(site, "/s/?v=pre12345"), true, "public clip");
     expectPageFrame(fetch(site, "/"), true, "home page");
     expectPageFrame(fetch(site, "/?p=3"), true, "terms");
+}
+
+// The clip plays before its preview frame is made: meanwhile the tags, the poster and the
+// oEmbed answer name the thumbnail, with the size it really has.
+TEST(ViewerPage, UntilThePreviewIsMadeTheThumbnailStandsIn)
+{
+    ServiceProcess service;
+    const std::string site = service.serviceUrl();
+    const std::string media = service.mediaUrl();
+    const std::string uid = signUp(service, "ann@example.com");
+    const std::string recid = uploadReady(service, uid, "thm12345");
+    ASSERT_TRUE(std::filesystem::remove(service.dataDir() / "clips" / "thm12345.preview.jpg"));
+
+    const auto page = fetch(site, "/s/?v=thm12345");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const auto tags = startTags(page->body);
+    const std::string image = metaContent(tags, "property", "og:image");
+    EXPECT_EQ(image, media + base + "thumbs/" + recid + ".jpg");
+    EXPECT_EQ(metaContent(tags, "name", "twitter:image"), image);
+    EXPECT_EQ(findTag(tags, "video", "id", "player")->attributes.at("poster"), image);
+    const auto picture = fetch(media, pathOn(media, image));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    const auto size = jpegSize(picture->body);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(std::to_string(size->width), metaContent(tags, "property", "og:image:width"));
+    EXPECT_EQ(std::to_string(size->height), metaContent(tags, "property", "og:image:height"));
+
+    const auto answer
+        = parseFlatJson(fetch(site, "/oembed?url=" + percentEncode(site + "/s/?v=thm12345"))->body);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at("thumbnail_url"), image);
+    EXPECT_EQ(answer->at("thumbnail_width"), std::to_string(size->width));
+    EXPECT_EQ(answer->at("thumbnail_height"), std::to_string(size->height));
 }
 
 TEST(ViewerPage, EveryStatusHasItsOwnUnindexedPage)
