@@ -32,7 +32,8 @@ MainScreen::MainScreen(Services services, QObject* parent)
     , m_c(m_handlers, this)
     , m_settings(std::make_unique<SettingsStore>(services.store))
     , m_viewfinder(std::make_unique<Viewfinder>(m_c, m_s, services.cameras, m_handlers))
-    , m_capture(std::make_unique<CapturePage>(m_c, m_s, services.cameraApp, m_hooks, m_handlers))
+    , m_capture(std::make_unique<CapturePage>(
+          m_c, m_s, services.cameraApp, services.playerThreads, m_hooks, m_handlers))
     , m_browse(std::make_unique<LocalBrowse>(m_c, m_s, services.fileChooser, *m_capture, m_hooks,
           m_handlers, services.folders.documents()))
     , m_send(std::make_unique<SendFlow>(SendFlow::Deps { m_c, m_s, services.app, services.store,
@@ -52,7 +53,8 @@ MainScreen::MainScreen(Services services, QObject* parent)
         = std::make_unique<AdvertBanner>(library, services.browser, *QRandomGenerator::global());
     m_thumbnails = std::make_unique<ThumbnailBrowser>(library, *m_adverts);
     m_cloudList = std::make_unique<CloudList>(library, *m_thumbnails);
-    m_cloudPlayback = std::make_unique<CloudPlayback>(library, *m_thumbnails);
+    m_cloudPlayback
+        = std::make_unique<CloudPlayback>(library, *m_thumbnails, services.playerThreads);
     m_deleteVideo
         = std::make_unique<DeleteVideo>(library, *m_thumbnails, *m_adverts, services.store);
     m_documentsCount = std::make_unique<DocumentsCount>(m_c);
