@@ -172,23 +172,10 @@ void MainScreen::initData()
     });
 }
 
-void MainScreen::enterPage(int pickerPage)
-{
-    MainHooks::call(m_hooks.stopCloudStream);
-    for (auto* label : { m_c.usernameHolder, m_c.versionHolder })
-        label->setOpacity(0);
-    clearBusy(m_c);
-    m_c.videoCamera->show();
-    m_s.onPickerPage = pickerPage;
-    MainHooks::call(m_hooks.removeDeleteConfirmBox);
-    m_c.msg_savedtocloud2->hide();
-    m_c.msg_nothumbnail->hide();
-}
-
 void MainScreen::onTopRecordButton()
 {
     m_hooks.closeLocalPlayer();
-    enterPage(0);
+    enterPage(m_c, m_s, m_hooks, Page::Record);
     m_c.btnSharephone->hide();
     m_c.btnSharecloud->hide();
     for (auto* control : { m_c.topBlackBarPrefs2, m_c.previewBack2, m_c.previewBack, m_c.splashBg3,
@@ -196,7 +183,6 @@ void MainScreen::onTopRecordButton()
         control->hide();
     buttonsOnViewfinder(m_c, m_s);
     buttonsOffPreviewPage(m_c);
-    showPageIndicator(m_c, Page::Record);
     hideUnwired(m_c.btn_mainLogout);
     for (auto label : { Label::Advert, Label::Caption, Label::ViewCount })
         m_c.removeLabel(label);
@@ -206,7 +192,7 @@ void MainScreen::onTopViewButton()
 {
     const bool hasClip = !m_s._videoIDNewest.isEmpty();
     m_c.videoPreview->setShown(hasClip);
-    enterPage(1);
+    enterPage(m_c, m_s, m_hooks, Page::Picker);
     m_c.btnSharephone->show();
     m_c.btnSharecloud->show();
     for (auto* control : { m_c.previewBack2, m_c.topBlackBarPrefs, m_c.topBlackBarPrefs2 })
@@ -214,7 +200,6 @@ void MainScreen::onTopViewButton()
     m_c.previewBack->hide();
     m_c.splashBg3->hide();
     m_c.msg_logoutFailed->hide();
-    showPageIndicator(m_c, Page::Picker);
     buttonsOffViewfinder(m_c);
     hideUnwired(m_c.btn_mainLogout);
     m_c.removeLabel(Label::Caption);

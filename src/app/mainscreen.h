@@ -77,8 +77,6 @@ public:
     void handleKeyDown();
 
 private:
-    // What entering any page starts with; pickerPage is the new onPickerPage.
-    void enterPage(int pickerPage);
     void initButton();
     void initData();
     void registerAppEvents();
