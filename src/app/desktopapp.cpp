@@ -15,7 +15,7 @@ DesktopApp::DesktopApp(Folders& folders, AppEvents& appEvents, const Addresses& 
     , m_cameraApp(folders, m_cameras)
     , m_shareSheet(m_browser)
     , m_shell({ m_store, m_service, appEvents, m_browser, m_cameras, m_cameraApp, folders,
-          m_shareSheet, m_fileChooser })
+          m_shareSheet, m_fileChooser, m_playerThreads })
 {
     // Before the player and the upload start their threads.
     shareHeapsAcrossThreads();

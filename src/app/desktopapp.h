@@ -5,6 +5,7 @@
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
+#include "platform/playerthreads.h"
 #include "platform/sharesheet.h"
 #include "service/serviceclient.h"
 #include "store/store.h"
@@ -43,6 +44,8 @@ private:
     DesktopCameraApp m_cameraApp;
     DesktopShareSheet m_shareSheet;
     DesktopFileChooser m_fileChooser;
+    // Before the shell, so every player has gone when the pool stops its threads.
+    PlayerThreads m_playerThreads;
     Shell m_shell;
     QQmlApplicationEngine m_engine; // last, so the view goes before what it shows
 };

@@ -32,7 +32,8 @@ MainScreen::MainScreen(Services services, QObject* parent)
     , m_c(m_handlers, this)
     , m_settings(std::make_unique<SettingsStore>(services.store))
     , m_viewfinder(std::make_unique<Viewfinder>(m_c, m_s, services.cameras, m_handlers))
-    , m_capture(std::make_unique<CapturePage>(m_c, m_s, services.cameraApp, m_hooks, m_handlers))
+    , m_capture(std::make_unique<CapturePage>(
+          m_c, m_s, services.cameraApp, services.playerThreads, m_hooks, m_handlers))
     , m_browse(std::make_unique<LocalBrowse>(m_c, m_s, services.fileChooser, *m_capture, m_hooks,
           m_handlers, services.folders.documents()))
     , m_send(std::make_unique<SendFlow>(SendFlow::Deps { m_c, m_s, services.app, services.store,
@@ -52,7 +53,8 @@ MainScreen::MainScreen(Services services, QObject* parent)
         = std::make_unique<AdvertBanner>(library, services.browser, *QRandomGenerator::global());
     m_thumbnails = std::make_unique<ThumbnailBrowser>(library, *m_adverts);
     m_cloudList = std::make_unique<CloudList>(library, *m_thumbnails);
-    m_cloudPlayback = std::make_unique<CloudPlayback>(library, *m_thumbnails);
+    m_cloudPlayback
+        = std::make_unique<CloudPlayback>(library, *m_thumbnails, services.playerThreads);
     m_deleteVideo
         = std::make_unique<DeleteVideo>(library, *m_thumbnails, *m_adverts, services.store);
     m_documentsCount = std::make_unique<DocumentsCount>(m_c);
@@ -170,23 +172,10 @@ void MainScreen::initData()
     });
 }
 
-void MainScreen::enterPage(int pickerPage)
-{
-    MainHooks::call(m_hooks.stopCloudStream);
-    for (auto* label : { m_c.usernameHolder, m_c.versionHolder })
-        label->setOpacity(0);
-    clearBusy(m_c);
-    m_c.videoCamera->show();
-    m_s.onPickerPage = pickerPage;
-    MainHooks::call(m_hooks.removeDeleteConfirmBox);
-    m_c.msg_savedtocloud2->hide();
-    m_c.msg_nothumbnail->hide();
-}
-
 void MainScreen::onTopRecordButton()
 {
     m_hooks.closeLocalPlayer();
-    enterPage(0);
+    enterPage(m_c, m_s, m_hooks, Page::Record);
     m_c.btnSharephone->hide();
     m_c.btnSharecloud->hide();
     for (auto* control : { m_c.topBlackBarPrefs2, m_c.previewBack2, m_c.previewBack, m_c.splashBg3,
@@ -194,7 +183,6 @@ void MainScreen::onTopRecordButton()
         control->hide();
     buttonsOnViewfinder(m_c, m_s);
     buttonsOffPreviewPage(m_c);
-    showPageIndicator(m_c, Page::Record);
     hideUnwired(m_c.btn_mainLogout);
     for (auto label : { Label::Advert, Label::Caption, Label::ViewCount })
         m_c.removeLabel(label);
@@ -204,7 +192,7 @@ void MainScreen::onTopViewButton()
 {
     const bool hasClip = !m_s._videoIDNewest.isEmpty();
     m_c.videoPreview->setShown(hasClip);
-    enterPage(1);
+    enterPage(m_c, m_s, m_hooks, Page::Picker);
     m_c.btnSharephone->show();
     m_c.btnSharecloud->show();
     for (auto* control : { m_c.previewBack2, m_c.topBlackBarPrefs, m_c.topBlackBarPrefs2 })
@@ -212,7 +200,6 @@ void MainScreen::onTopViewButton()
     m_c.previewBack->hide();
     m_c.splashBg3->hide();
     m_c.msg_logoutFailed->hide();
-    showPageIndicator(m_c, Page::Picker);
     buttonsOffViewfinder(m_c);
     hideUnwired(m_c.btn_mainLogout);
     m_c.removeLabel(Label::Caption);

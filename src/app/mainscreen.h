@@ -23,6 +23,7 @@ class ImageLoader;
 class Folders;
 class LocalBrowse;
 class Navigator;
+class PlayerThreads;
 class PrefsPage;
 class SendFlow;
 class ServiceClient;
@@ -57,6 +58,7 @@ public:
         ShareSheet& shareSheet;
         FileChooser& fileChooser;
         Browser& browser;
+        PlayerThreads& playerThreads;
     };
 
     explicit MainScreen(Services services, QObject* parent = nullptr);
@@ -75,8 +77,6 @@ public:
     void handleKeyDown();
 
 private:
-    // What entering any page starts with; pickerPage is the new onPickerPage.
-    void enterPage(int pickerPage);
     void initButton();
     void initData();
     void registerAppEvents();

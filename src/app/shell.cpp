@@ -68,7 +68,7 @@ std::unique_ptr<Screen> Shell::build(ScreenId id)
     case ScreenId::Main:
         return std::make_unique<MainScreen>(MainScreen::Services { *this, m_state, s.store,
             s.service.addresses(), s.service, s.appEvents, s.cameras, s.cameraApp, s.folders,
-            s.shareSheet, s.fileChooser, s.browser });
+            s.shareSheet, s.fileChooser, s.browser, s.playerThreads });
     }
     Q_UNREACHABLE();
 }

@@ -14,6 +14,7 @@ class CameraApp;
 class Cameras;
 class FileChooser;
 class Folders;
+class PlayerThreads;
 class ServiceClient;
 class ShareSheet;
 class Store;
@@ -39,6 +40,7 @@ public:
         Folders& folders;
         ShareSheet& shareSheet;
         FileChooser& fileChooser;
+        PlayerThreads& playerThreads;
     };
 
     explicit Shell(Services services, QObject* parent = nullptr);

@@ -19,11 +19,12 @@
 #include <QVideoSink>
 
 CapturePage::CapturePage(MainControls& controls, MainState& state, CameraApp& cameraApp,
-    MainHooks& hooks, Handlers& handlers, QObject* parent)
+    PlayerThreads& playerThreads, MainHooks& hooks, Handlers& handlers, QObject* parent)
     : QObject(parent)
     , m_c(controls)
     , m_s(state)
     , m_cameraApp(cameraApp)
+    , m_playerThreads(playerThreads)
     , m_hooks(hooks)
 {
     handlers.add(QStringLiteral("onBtnClickRec2"), [this] { onBtnClickRec2(); });
@@ -104,7 +105,7 @@ void CapturePage::restoreRecordPage(const QString& outcome)
 void CapturePage::startLocalPlayback(const QString& url)
 {
     // The previous playback is released, not left paused behind the new one.
-    m_player = std::make_unique<Player>();
+    m_player = std::make_unique<Player>(m_playerThreads);
     // The view may take its surface away (at exit, say); the player lets go of it then.
     connect(m_c.videoPreview, &VideoSurface::videoSinkChanged, m_player.get(),
         [this] { m_player->setVideoSink(m_c.videoPreview->videoSink()); });

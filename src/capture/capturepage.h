@@ -10,6 +10,7 @@ class CameraApp;
 class Handlers;
 class MainControls;
 class Player;
+class PlayerThreads;
 class QVideoFrame;
 struct CapturedClip;
 struct MainHooks;
@@ -23,8 +24,9 @@ class CapturePage : public QObject
     Q_OBJECT
 
 public:
-    CapturePage(MainControls& controls, MainState& state, CameraApp& cameraApp, MainHooks& hooks,
-        Handlers& handlers, QObject* parent = nullptr);
+    CapturePage(MainControls& controls, MainState& state, CameraApp& cameraApp,
+        PlayerThreads& playerThreads, MainHooks& hooks, Handlers& handlers,
+        QObject* parent = nullptr);
     ~CapturePage() override;
 
     void onBtnClickRec2();
@@ -55,6 +57,7 @@ private:
     MainControls& m_c;
     MainState& m_s;
     CameraApp& m_cameraApp;
+    PlayerThreads& m_playerThreads;
     MainHooks& m_hooks;
     std::unique_ptr<Player> m_player;
     bool m_capturing = false;

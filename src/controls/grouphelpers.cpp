@@ -1,6 +1,7 @@
 #include "controls/grouphelpers.h"
 
 #include "controls/maincontrols.h"
+#include "controls/mainhooks.h"
 #include "controls/mainstate.h"
 
 #include <QImage>
@@ -108,6 +109,20 @@ void showPageIndicator(MainControls& c, Page page)
     c.initRecordSwitch00->setShown(page == Page::Record);
     c.initPickerSwitch00->setShown(page == Page::Picker);
     c.initSettingsSwitch00->setShown(page == Page::Prefs);
+}
+
+void enterPage(MainControls& c, MainState& s, MainHooks& hooks, Page page)
+{
+    MainHooks::call(hooks.stopCloudStream);
+    for (auto* label : { c.usernameHolder, c.versionHolder })
+        label->setOpacity(page == Page::Prefs ? 1 : 0);
+    clearBusy(c);
+    c.videoCamera->setShown(page != Page::Prefs);
+    s.onPickerPage = page == Page::Picker ? 1 : 0;
+    MainHooks::call(hooks.removeDeleteConfirmBox);
+    c.msg_savedtocloud2->hide();
+    c.msg_nothumbnail->hide();
+    showPageIndicator(c, page);
 }
 
 void showInThumbnailPanel(MainControls& c, const QImage& picture)

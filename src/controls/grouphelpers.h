@@ -5,6 +5,7 @@
 class Control;
 class QImage;
 class MainControls;
+struct MainHooks;
 struct MainState;
 
 // Switches of groups of MainScreen controls that every feature uses. Showing a button
@@ -33,6 +34,12 @@ void clearBusy(MainControls& c);
 // Shows the indicator of one page and hides the other two.
 enum class Page { Record, Picker, Prefs };
 void showPageIndicator(MainControls& c, Page page);
+
+// What entering any of the three pages starts with: the cloud stream and a delete
+// confirmation go, the busy panel and the notices of the last page clear, the camera
+// shows but on the settings page, whose login and version lines the others keep unseen,
+// and the page's indicator shows.
+void enterPage(MainControls& c, MainState& s, MainHooks& hooks, Page page);
 
 // Puts a picture into the thumbnail panel at the panel's place, scaled by 1.5 when it is
 // landscape and by 2.6 otherwise (the view caps it to the frame, keeping its shape); an

@@ -13,10 +13,12 @@
 
 using Label = MainControls::Label;
 
-CloudPlayback::CloudPlayback(LibraryContext context, ThumbnailBrowser& browser, QObject* parent)
+CloudPlayback::CloudPlayback(LibraryContext context, ThumbnailBrowser& browser,
+    PlayerThreads& playerThreads, QObject* parent)
     : QObject(parent)
     , m_x(context)
     , m_browser(browser)
+    , m_playerThreads(playerThreads)
 {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &CloudPlayback::connectPreviewStream22);
@@ -84,7 +86,7 @@ void CloudPlayback::nc22PlayStatusHandler()
 void CloudPlayback::connectPreviewStream22()
 {
     discardPlayer();
-    m_player = std::make_unique<Player>();
+    m_player = std::make_unique<Player>(m_playerThreads);
     // The view may take its surface away (at exit, say); the player lets go of it then.
     connect(m_x.c.videoPreview2, &VideoSurface::videoSinkChanged, m_player.get(),
         [player = m_player.get(), surface = m_x.c.videoPreview2] {

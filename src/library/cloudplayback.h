@@ -7,6 +7,7 @@
 #include <memory>
 
 class Player;
+class PlayerThreads;
 class ThumbnailBrowser;
 
 // Plays the stored clip on show from the media server while it downloads, with
@@ -23,7 +24,8 @@ public:
     static constexpr int FirstRetryMs = 1000;
     static constexpr int LongestRetryMs = 5000;
 
-    CloudPlayback(LibraryContext context, ThumbnailBrowser& browser, QObject* parent = nullptr);
+    CloudPlayback(LibraryContext context, ThumbnailBrowser& browser, PlayerThreads& playerThreads,
+        QObject* parent = nullptr);
     ~CloudPlayback() override;
 
     void onPreviewClickStreaming();
@@ -49,6 +51,7 @@ private:
 
     LibraryContext m_x;
     ThumbnailBrowser& m_browser;
+    PlayerThreads& m_playerThreads;
     std::unique_ptr<Player> m_player;
     QTimer m_retry;
     int m_nextRetryMs = FirstRetryMs;

@@ -4,6 +4,7 @@
 
 #include <QAudioOutput>
 #include <QVideoSink>
+#include <utility>
 
 PlayerEngine::PlayerEngine() = default;
 
@@ -31,8 +32,8 @@ void PlayerEngine::ensurePlayer(bool withSound)
         m_player->setAudioOutput(m_audio.get());
     }
     // Direct: the backend delivers pictures on its streaming thread and waits for this
-    // handler only briefly; the Player receives the picture queued.
-    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &PlayerEngine::videoFrameChanged,
+    // handler only briefly.
+    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &PlayerEngine::onVideoFrame,
         Qt::DirectConnection);
     connect(
         m_player.get(), &QMediaPlayer::mediaStatusChanged, this, &PlayerEngine::mediaStatusChanged);
@@ -44,6 +45,7 @@ void PlayerEngine::ensurePlayer(bool withSound)
 void PlayerEngine::play(const QUrl& source, bool withPicture, bool withSound)
 {
     ensurePlayer(withSound);
+    dropFrame();
     m_player->setVideoSink(withPicture ? m_sink.get() : nullptr);
     m_player->setSource(source);
     m_player->play();
@@ -65,4 +67,31 @@ void PlayerEngine::close()
     // waiting for good. The surface stays linked for the same reason; pictures that still
     // arrive are dropped by the Player.
     m_player->setSource(QUrl());
+    dropFrame();
+}
+
+QVideoFrame PlayerEngine::takeFrame()
+{
+    std::lock_guard lock(m_frameMutex);
+    m_frameTold = false;
+    return std::exchange(m_frame, QVideoFrame());
+}
+
+void PlayerEngine::onVideoFrame(const QVideoFrame& frame)
+{
+    bool tell = false;
+    {
+        std::lock_guard lock(m_frameMutex);
+        m_frame = frame;
+        tell = !std::exchange(m_frameTold, true);
+    }
+    // Queued to the Player: a picture that comes while the last is still unseen replaces it.
+    if (tell)
+        emit frameReady();
+}
+
+void PlayerEngine::dropFrame()
+{
+    std::lock_guard lock(m_frameMutex);
+    m_frame = QVideoFrame();
 }

@@ -5,15 +5,17 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <memory>
+#include <mutex>
 
 class QAudioOutput;
 class QVideoSink;
 
 // The media backend of one Player, on a thread of its own: opening, stopping and tearing
 // down a stream block for up to a second inside the backend, and none of that may stall
-// the event thread. Commands arrive as queued calls; reports and pictures leave as
-// signals, which reach the Player queued. The pictures go to a surface of the engine's
-// own, so the view's surface is only ever touched on the event thread.
+// the event thread. Commands arrive as queued calls; reports leave as signals, which
+// reach the Player queued. The pictures go to a surface of the engine's own, so the
+// view's surface is only ever touched on the event thread; the engine keeps the newest
+// one and tells the Player once, until the Player takes it.
 class PlayerEngine : public QObject
 {
     Q_OBJECT
@@ -25,18 +27,27 @@ public:
     void play(const QUrl& source, bool withPicture, bool withSound);
     void pause();
     void close();
+    // The newest picture, or none if it was taken already. Called on the Player's thread.
+    [[nodiscard]] QVideoFrame takeFrame();
 
 signals:
     void mediaStatusChanged(QMediaPlayer::MediaStatus status);
     void playbackStateChanged(QMediaPlayer::PlaybackState state);
     void errorOccurred(QMediaPlayer::Error error, const QString& message);
-    void videoFrameChanged(const QVideoFrame& frame);
+    // A picture is waiting for takeFrame(); not emitted again until it is taken.
+    void frameReady();
 
 private:
     // Made on the engine's thread, so that the backend's message watch runs there too.
     void ensurePlayer(bool withSound);
+    // On the backend's streaming thread.
+    void onVideoFrame(const QVideoFrame& frame);
+    void dropFrame();
 
     std::unique_ptr<QAudioOutput> m_audio;
     std::unique_ptr<QVideoSink> m_sink;
     std::unique_ptr<QMediaPlayer> m_player;
+    std::mutex m_frameMutex;
+    QVideoFrame m_frame;
+    bool m_frameTold = false;
 };

@@ -44,9 +44,7 @@ void PrefsPage::onSelectedName1(const std::optional<QString>& name)
 void PrefsPage::onBtnClickPrefs2()
 {
     MainHooks::call(m_hooks.closeLocalPlayer);
-    MainHooks::call(m_hooks.stopCloudStream);
-    m_s.onPickerPage = 0;
-    MainHooks::call(m_hooks.removeDeleteConfirmBox);
+    enterPage(m_c, m_s, m_hooks, Page::Prefs);
     for (auto label : { MainControls::Label::Caption, MainControls::Label::ViewCount,
              MainControls::Label::Advert })
         m_c.removeLabel(label);
@@ -55,22 +53,17 @@ void PrefsPage::onBtnClickPrefs2()
     buttonsOffPreviewPage(m_c);
     buttonsOffViewfinder(m_c);
 
-    for (auto* label : { m_c.usernameHolder, m_c.versionHolder })
-        label->setOpacity(1);
     m_c.splashBg3->show();
     m_c.topBlackBarPrefs->show();
     showWired(m_c.topmenuRecord, QStringLiteral("onTopRecordButton"));
     showWired(m_c.topmenuView, QStringLiteral("onTopViewButton"));
     showWired(m_c.topmenuSettings, QStringLiteral("onBtnClickPrefs2"));
-    showPageIndicator(m_c, Page::Prefs);
     showWired(m_c.btn_mainLogout, QStringLiteral("onBtnClickLogout"));
 
-    for (auto* control : { static_cast<Control*>(m_c.videoCamera),
-             static_cast<Control*>(m_c.videoPreview), m_c.topBlackBarPrefs2, m_c.previewBack,
-             m_c.previewBack2, m_c.btnSharephone, m_c.btnSharecloud, m_c.msg_savedtocloud2,
-             m_c.msg_nothumbnail, m_c.novideosaved2, m_c.msg_logoutFailed, m_c.msg_noCamera })
+    for (auto* control : { static_cast<Control*>(m_c.videoPreview), m_c.topBlackBarPrefs2,
+             m_c.previewBack, m_c.previewBack2, m_c.btnSharephone, m_c.btnSharecloud,
+             m_c.novideosaved2, m_c.msg_logoutFailed, m_c.msg_noCamera })
         control->hide();
-    clearBusy(m_c);
 }
 
 void PrefsPage::onBtnClickLogout()

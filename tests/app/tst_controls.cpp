@@ -5,6 +5,12 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using Step = std::function<void(Control&)>;
+Q_DECLARE_METATYPE(Step)
 
 class TestControls : public QObject
 {
@@ -117,6 +123,77 @@ private slots:
         button.tap();
         QVERIFY(!table);
         QCOMPARE(seen, captured);
+    }
+
+    // The view rebinds on each of these signals: a change emits its own signal once and
+    // no other, and setting the value a control already has emits nothing.
+    void stateSignalsFireOncePerRealChange_data()
+    {
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<Step>("change");
+        QTest::addColumn<Step>("back");
+        const auto text = QStringLiteral("Send");
+        QTest::newRow("hide") << QByteArray("shownChanged()") << Step([](Control& c) { c.hide(); })
+                              << Step([](Control& c) { c.show(); });
+        QTest::newRow("setShown") << QByteArray("shownChanged()")
+                                  << Step([](Control& c) { c.setShown(false); })
+                                  << Step([](Control& c) { c.setShown(true); });
+        QTest::newRow("enabled") << QByteArray("enabledChanged()")
+                                 << Step([](Control& c) { c.setEnabled(false); })
+                                 << Step([](Control& c) { c.setEnabled(true); });
+        QTest::newRow("text") << QByteArray("textChanged()")
+                              << Step([text](Control& c) { c.setText(text); })
+                              << Step([](Control& c) { c.setText(QString()); });
+        QTest::newRow("x") << QByteArray("positionChanged()")
+                           << Step([](Control& c) { c.setX(12.5); })
+                           << Step([](Control& c) { c.setX(0); });
+        QTest::newRow("y") << QByteArray("positionChanged()")
+                           << Step([](Control& c) { c.setY(-3); })
+                           << Step([](Control& c) { c.setY(0); });
+        QTest::newRow("moveTo both")
+            << QByteArray("positionChanged()") << Step([](Control& c) { c.moveTo(40, 80); })
+            << Step([](Control& c) { c.moveTo(0, 0); });
+        QTest::newRow("moveTo one axis")
+            << QByteArray("positionChanged()") << Step([](Control& c) { c.moveTo(0, 80); })
+            << Step([](Control& c) { c.moveTo(0, 0); });
+    }
+
+    void stateSignalsFireOncePerRealChange()
+    {
+        QFETCH(QByteArray, signal);
+        QFETCH(Step, change);
+        QFETCH(Step, back);
+        Control control(QStringLiteral("btn"), m_handlers, nullptr);
+        const QList<QByteArray> names { "shownChanged()", "enabledChanged()", "textChanged()",
+            "positionChanged()" };
+        QVERIFY(names.contains(signal));
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const auto& name : names)
+            spies.push_back(std::make_unique<QSignalSpy>(&control, "2" + name));
+        // Counts in the order of `names`, so a failure shows which signal fired.
+        const auto counts = [&spies] {
+            QList<qsizetype> result;
+            for (const auto& spy : spies)
+                result.append(spy->count());
+            return result;
+        };
+        const auto expect = [&names, &signal](qsizetype n) {
+            QList<qsizetype> result;
+            for (const auto& name : names)
+                result.append(name == signal ? n : 0);
+            return result;
+        };
+
+        back(control); // the value a new control already has
+        QCOMPARE(counts(), expect(0));
+        change(control);
+        QCOMPARE(counts(), expect(1));
+        change(control);
+        QCOMPARE(counts(), expect(1));
+        back(control);
+        QCOMPARE(counts(), expect(2));
+        back(control);
+        QCOMPARE(counts(), expect(2));
     }
 
     void richTextForwardsLinksOnlyWhileShown()

@@ -1,6 +1,7 @@
 // The media player layer against the real backend: clips on disk, a real video sink.
 
 #include "platform/player.h"
+#include "platform/playerthreads.h"
 #include "support/appwarnings.h"
 #include "support/fixtureclip.h"
 #include "support/loopbackserver.h"
@@ -29,7 +30,7 @@ private slots:
     void playsALocalClipToItsEnd()
     {
         QVideoSink sink;
-        Player player;
+        Player player(m_threads);
         QSignalSpy started(&player, &Player::playStarted);
         QSignalSpy stopped(&player, &Player::playStopped);
         QSignalSpy notFound(&player, &Player::streamNotFound);
@@ -46,7 +47,7 @@ private slots:
     void aSlowStartListenerDoesNotFailTheStream()
     {
         QVideoSink sink;
-        Player player;
+        Player player(m_threads);
         QSignalSpy stopped(&player, &Player::playStopped);
         QSignalSpy notFound(&player, &Player::streamNotFound);
         // Stands in for slow work in a listener.
@@ -56,11 +57,37 @@ private slots:
         QCOMPARE(notFound.count(), 0);
     }
 
+    // While the event thread is busy the clip plays on; when it is free again the surface is
+    // given the newest picture once, not every picture made meanwhile one after the other.
+    void aBusyEventThreadIsGivenTheNewestPictureOnly()
+    {
+        const auto clip = m_dir.filePath(QStringLiteral("long.mp4"));
+        QVERIFY(makeFixtureClip(clip, 4.0));
+        QVideoSink sink;
+        Player player(m_threads);
+        int shown = 0;
+        int shownAfterBusy = -1;
+        connect(&sink, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame& frame) {
+            if (!frame.isValid() || ++shown < 2 || shownAfterBusy >= 0)
+                return;
+            shownAfterBusy = 0;
+            QThread::msleep(1000); // stands in for a slow turn of the event thread
+            const int before = shown;
+            // Everything queued for the player meanwhile, at once.
+            QCoreApplication::sendPostedEvents(&player, QEvent::MetaCall);
+            shownAfterBusy = shown - before;
+        });
+        player.play(QUrl::fromLocalFile(clip), &sink);
+        QTRY_VERIFY_WITH_TIMEOUT(shownAfterBusy >= 0, 20000);
+        QCOMPARE(shownAfterBusy, 1);
+        player.close();
+    }
+
     // A start that was still on its way when the playback was closed is not reported.
     void aStartAfterCloseIsDropped()
     {
         QVideoSink sink;
-        Player player;
+        Player player(m_threads);
         QSignalSpy started(&player, &Player::playStarted);
         // Played first, so the player sees each picture before this handler does.
         player.play(QUrl::fromLocalFile(clipPath()), &sink);
@@ -87,7 +114,7 @@ private slots:
         const QUrl url(server.baseUrl() + QStringLiteral("/clip.777.flv"));
         for (int round = 0; round < 40; ++round) {
             QVideoSink sink;
-            auto player = std::make_unique<Player>();
+            auto player = std::make_unique<Player>(m_threads);
             QSignalSpy started(player.get(), &Player::playStarted);
             player->play(url, &sink);
             // Every fourth stream goes before its first picture, the others some way in.
@@ -103,6 +130,7 @@ private:
     QString clipPath() const { return m_dir.filePath(QStringLiteral("clip.mp4")); }
 
     QTemporaryDir m_dir;
+    PlayerThreads m_threads;
 };
 
 QTEST_GUILESS_MAIN(TestPlayer)

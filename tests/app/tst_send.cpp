@@ -209,8 +209,9 @@ private slots:
         ScriptedCameraApp cameraApp;
         RecordingShareSheet sheet;
         ScriptedFileChooser chooser;
-        Shell shell(
-            { store, service, events, browser, cameras, cameraApp, s.app.folders, sheet, chooser });
+        PlayerThreads playerThreads;
+        Shell shell({ store, service, events, browser, cameras, cameraApp, s.app.folders, sheet,
+            chooser, playerThreads });
         shell.start();
         QTRY_VERIFY(qobject_cast<MainScreen*>(shell.screen()));
         auto* again = qobject_cast<MainScreen*>(shell.screen());

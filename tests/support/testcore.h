@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell.h"
+#include "platform/playerthreads.h"
 #include "service/serviceclient.h"
 #include "store/store.h"
 #include "support/fakeplatform.h"
@@ -15,7 +16,7 @@ struct TestCore
         : store(folders.privateStorage())
         , service(network, std::move(addresses))
         , shell({ store, service, appEvents, browser, cameras, cameraApp, folders, shareSheet,
-              fileChooser })
+              fileChooser, playerThreads })
     { }
 
     RecordingNetwork network;
@@ -27,5 +28,7 @@ struct TestCore
     ScriptedCameraApp cameraApp;
     RecordingShareSheet shareSheet;
     ScriptedFileChooser fileChooser;
+    // Before the shell, so every player has gone when the pool stops its threads.
+    PlayerThreads playerThreads;
     Shell shell;
 };

@@ -11,6 +11,7 @@
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
+#include "platform/playerthreads.h"
 #include "platform/sharesheet.h"
 #include "service/formanswer.h"
 #include "service/serviceclient.h"
@@ -88,8 +89,9 @@ private slots:
             Addresses { m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
                 m_server->baseUrl(), 5000, m_server->baseUrl() });
         m_cameraApp = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
-        m_shell = std::make_unique<Shell>(Shell::Services { *m_store, *m_service, m_events,
-            m_browser, m_cameras, *m_cameraApp, *m_folders, m_shareSheet, m_fileChooser });
+        m_shell = std::make_unique<Shell>(
+            Shell::Services { *m_store, *m_service, m_events, m_browser, m_cameras, *m_cameraApp,
+                *m_folders, m_shareSheet, m_fileChooser, m_playerThreads });
         m_shell->start();
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->setInitialProperties(
@@ -740,6 +742,7 @@ private:
     DesktopFileChooser m_fileChooser;
     DesktopCameras m_cameras;
     std::unique_ptr<DesktopCameraApp> m_cameraApp;
+    PlayerThreads m_playerThreads;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
+#include "platform/playerthreads.h"
 #include "platform/sharesheet.h"
 #include "service/serviceclient.h"
 #include "store/store.h"
@@ -41,7 +42,7 @@ struct ViewWindow
                   server.baseUrl(), 5000, server.baseUrl() })
         , cameraApp(folders, cameras)
         , shell({ store, service, events, browser, cameras, cameraApp, folders, shareSheet,
-              fileChooser })
+              fileChooser, playerThreads })
     { }
 
     // Starts the core and shows the window; false when the window did not come up.
@@ -118,6 +119,7 @@ struct ViewWindow
     DesktopFileChooser fileChooser;
     DesktopCameras cameras;
     DesktopCameraApp cameraApp;
+    PlayerThreads playerThreads;
     Shell shell;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;

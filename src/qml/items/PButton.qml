@@ -3,7 +3,7 @@ import Pelumo.Core as Core
 
 // A button bound to its control: shown, enabled, text and position come from C++;
 // taps and hover go back to it. The over art fades in while the control is highlighted.
-Item {
+ButtonItem {
     id: root
 
     required property Core.Control control
@@ -29,21 +29,13 @@ Item {
 
     Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
 
+    shownText: control.text
+    onActivated: control.tap()
     Accessible.ignored: covered
-    Accessible.role: Accessible.Button
-    Accessible.name: objectName
-    Accessible.description: control.text
-    Accessible.onPressAction: control.tap()
 
-    // A wired button is on the Tab chain; Enter or Space on it does what a tap does. The
-    // one with the focus keeps its place until the focus moves on (Qt refuses otherwise).
+    // A wired button is on the Tab chain. The one with the focus keeps its place until the
+    // focus moves on (Qt refuses otherwise).
     activeFocusOnTab: activeFocus || (control.wired && !covered)
-    Keys.onPressed: (event) => {
-        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
-            return
-        event.accepted = true
-        root.control.tap()
-    }
 
     // Drawn off the event thread, so a screen full of buttons comes up sooner.
     Image {

@@ -199,12 +199,11 @@ FocusScope {
         Accessible.description: text
     }
 
-    component RecorderButton: Item {
+    component RecorderButton: ButtonItem {
         id: button
 
         property string text
         property url art: "qrc:/art/button.svg"
-        signal activated()
 
         x: (480 - width) / 2
         width: 300
@@ -212,18 +211,7 @@ FocusScope {
         scale: mouse.containsMouse ? 1.06 : 1.0
         Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
 
-        Accessible.role: Accessible.Button
-        Accessible.name: objectName
-        Accessible.description: text
-        Accessible.onPressAction: activated()
-
-        activeFocusOnTab: true
-        Keys.onPressed: (event) => {
-            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
-                return
-            event.accepted = true
-            button.activated()
-        }
+        shownText: text
 
         Image {
             anchors.fill: parent

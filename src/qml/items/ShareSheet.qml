@@ -36,7 +36,7 @@ FocusScope {
         Accessible.description: text
     }
 
-    component SheetButton: Item {
+    component SheetButton: ButtonItem {
         id: button
 
         property string text
@@ -44,18 +44,8 @@ FocusScope {
 
         width: 200
         height: 60
-        Accessible.role: Accessible.Button
-        Accessible.name: objectName
-        Accessible.description: text
-        Accessible.onPressAction: button.pressed()
-
-        activeFocusOnTab: true
-        Keys.onPressed: (event) => {
-            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
-                return
-            event.accepted = true
-            button.pressed()
-        }
+        shownText: text
+        onActivated: button.pressed()
 
         Image {
             anchors.fill: parent
@@ -77,7 +67,7 @@ FocusScope {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: button.pressed()
+            onClicked: button.activated()
         }
     }
 
