@@ -4,6 +4,7 @@
 #include "support.h"
 
 #include <arpa/inet.h>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -84,18 +85,25 @@ bool ffmpegReads(const std::filesystem::path& file)
     return false;
 }
 
-// A loopback port free at the time of asking.
-int freePort()
+// Two distinct loopback ports free at the time of asking: both are held until both are
+// known, as a port let go can be handed out again at once.
+std::array<int, 2> freePorts()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    std::array<int, 2> fds {};
+    std::array<int, 2> ports {};
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        fds[i] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fds[i], reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fds[i], reinterpret_cast<sockaddr*>(&address), &length);
+        ports[i] = ntohs(address.sin_port);
+    }
+    for (const int fd : fds)
+        ::close(fd);
+    return ports;
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
@@ -113,8 +121,7 @@ class Nginx
 public:
     Nginx(const std::filesystem::path& folder, const ServiceProcess& a, const ServiceProcess& b)
         : m_folder(folder)
-        , m_servicePort(freePort())
-        , m_mediaPort(freePort())
+        , m_ports(freePorts())
     {
         std::filesystem::create_directories(m_folder);
         std::string site = readFile(PELUMO_NGINX_EXAMPLE);
@@ -190,8 +197,9 @@ private:
     }
 
     std::filesystem::path m_folder;
-    int m_servicePort;
-    int m_mediaPort;
+    std::array<int, 2> m_ports; // the service port, then the media port
+    int m_servicePort = m_ports[0];
+    int m_mediaPort = m_ports[1];
     pid_t m_pid = -1;
 };
 
