@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QUrl>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -183,9 +186,21 @@ void LoopbackServer::setScript(Script script)
 
 quint16 LoopbackServer::closedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort(); // closed again when `probe` goes
+    // Bound for the whole run and never listening: a connection there is refused, and no
+    // other server can take the port meanwhile, as one let go may be handed out again at once
+    // to a test running beside this one.
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("LoopbackServer: no loopback port to hold closed");
+        return quint16(ntohs(address.sin_port));
+    }();
+    return port;
 }
 
 void LoopbackServer::serve(QTcpSocket* socket)

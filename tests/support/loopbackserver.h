@@ -81,7 +81,7 @@ public:
     // server before it are in requests(). False when it got no answer.
     bool barrier();
 
-    // A port on 127.0.0.1 where nothing listens.
+    // A port on 127.0.0.1 where nothing listens, the same for the whole run.
     [[nodiscard]] static quint16 closedPort();
 
 signals:
