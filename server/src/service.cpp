@@ -141,7 +141,7 @@ void Service::recover()
         m_database.engine() != Engine::Sqlite);
     for (const auto& vid : pending) {
         if (std::filesystem::exists(m_files.original(vid))) {
-            m_transcoder.enqueue(vid);
+            m_transcoder.resume(JobKind::Playable, vid);
         } else {
             logLine("clip " + vid + " lost its original; marked failed");
             m_clips.markFailed(vid);
@@ -150,7 +150,7 @@ void Service::recover()
     if (!pending.empty())
         logLine("resuming " + std::to_string(pending.size()) + " unfinished transcodes");
     for (const auto& vid : m_clips.waitingForWebm())
-        m_transcoder.enqueueWebm(vid);
+        m_transcoder.resume(JobKind::Webm, vid);
 }
 
 void Service::start()
