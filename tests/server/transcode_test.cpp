@@ -65,6 +65,14 @@ ServiceProcess::Options shortLeases(Engine engine)
     return onEngine(engine, withArgs({ "--job-lease", "1" }));
 }
 
+// An upload whose clip the database refuses to mark ready until allowReady().
+void uploadRefusingReady(const ServiceProcess& service, Engine engine, const std::string& vid)
+{
+    const std::string uid = signUp(service, "ann@example.com");
+    refuseReady(service, engine);
+    EXPECT_EQ(upload(service, { vid, uid, "0", "Ann", tinyClip() }).status, 200);
+}
+
 } // namespace
 
 TEST_P(Transcode, AppClipsAreCopiedAsTheyAre)
@@ -149,9 +157,7 @@ TEST_P(Transcode, RacingUploadsOfOneVideoIdLeaveOneRecord)
 TEST_P(Transcode, AJobThatBrokeOffIsClaimedAgain)
 {
     ServiceProcess service { shortLeases(GetParam()) };
-    const std::string uid = signUp(service, "ann@example.com");
-    refuseReady(service, GetParam());
-    ASSERT_EQ(upload(service, { "again123", uid, "0", "Ann", tinyClip() }).status, 200);
+    uploadRefusingReady(service, GetParam(), "again123");
     // The second claim comes once the first one's lease ran out.
     EXPECT_TRUE(waitForRows(service, "SELECT attempts FROM jobs WHERE kind = 'playable'", { "2" }));
     allowReady(service, GetParam());
@@ -163,9 +169,7 @@ TEST_P(Transcode, AJobThatBrokeOffIsClaimedAgain)
 TEST_P(Transcode, AJobThatBreaksOffEveryTimeFailsItsClip)
 {
     ServiceProcess service { shortLeases(GetParam()) };
-    const std::string uid = signUp(service, "ann@example.com");
-    refuseReady(service, GetParam());
-    ASSERT_EQ(upload(service, { "never123", uid, "0", "Ann", tinyClip() }).status, 200);
+    uploadRefusingReady(service, GetParam(), "never123");
     EXPECT_TRUE(waitForRows(service, "SELECT state FROM clips", { "failed" }));
     EXPECT_EQ(query(service, "SELECT count(*) FROM jobs"), std::vector<std::string> { "0" });
     EXPECT_FALSE(std::filesystem::exists(service.dataDir() / "originals" / "never123.upload"));
