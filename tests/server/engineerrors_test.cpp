@@ -87,7 +87,9 @@ TEST(StalledEngine, RequestsAreAnsweredBusyUntilTheServerAnswersAgain)
     auto stopped = std::make_optional<Stopped>(clusterProcesses(cluster.pid()));
     httplib::Client client(service.serviceUrl());
     client.set_read_timeout(std::chrono::seconds(60));
-    // The first waits out a statement, the second a new connection.
+    // The first waits out a statement, the second a new connection. The worst a request
+    // meets is a wait for a free connection (3 s), a new session (3 s) and a statement
+    // (6 s); without deadlines it waits as long as the server is stopped.
     for (const char* path : { "/chk2/", "/getvids/" }) {
         const auto started = std::chrono::steady_clock::now();
         const auto answer = client.Post(path, httplib::Params { { "uid", uid } });
@@ -95,7 +97,7 @@ TEST(StalledEngine, RequestsAreAnsweredBusyUntilTheServerAnswersAgain)
         ASSERT_TRUE(answer) << path;
         EXPECT_EQ(answer->status, 503) << path;
         EXPECT_EQ(answer->get_header_value("Retry-After"), "2") << path;
-        EXPECT_LT(took, std::chrono::seconds(10)) << path;
+        EXPECT_LT(took, std::chrono::seconds(20)) << path;
     }
     stopped.reset();
     EXPECT_EQ(
