@@ -1,5 +1,6 @@
 #include "clipstore.h"
 
+#include "jobqueue.h"
 #include "validation.h"
 
 #include <ctime>
@@ -96,10 +97,7 @@ std::int32_t ClipStore::insert(const NewClip& clip)
                 static_cast<std::int64_t>(std::time(nullptr)), clip.plan, clip.width, clip.height,
                 clip.durationMs, clip.orient, clip.thumbsize, clip.sendNotice ? 1 : 0)
             .run();
-        db.prepare("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
-                   " VALUES (?, 'playable', 0, 0, '', ?) ON CONFLICT DO NOTHING")
-            .bind(clip.vid, static_cast<std::int64_t>(std::time(nullptr)))
-            .run();
+        JobQueue::add(db, JobKind::Playable, clip.vid);
         changedListing(db, clip.uid);
         transaction.commit();
         return recid;
@@ -193,11 +191,8 @@ bool ClipStore::markReady(const std::string& vid)
             .run();
         if (db.changes() != 1)
             return false;
-        db.prepare("DELETE FROM jobs WHERE vid = ? AND kind = 'playable'").bind(vid).run();
-        db.prepare("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
-                   " VALUES (?, 'webm', 0, 0, '', ?) ON CONFLICT DO NOTHING")
-            .bind(vid, static_cast<std::int64_t>(std::time(nullptr)))
-            .run();
+        JobQueue::remove(db, JobKind::Playable, vid);
+        JobQueue::add(db, JobKind::Webm, vid);
         transaction.commit();
         return true;
     });
@@ -211,7 +206,7 @@ void ClipStore::markFailed(const std::string& vid)
         db.prepare("UPDATE clips SET state = 'failed' WHERE vid = ? AND state = 'pending'")
             .bind(vid)
             .run();
-        db.prepare("DELETE FROM jobs WHERE vid = ?").bind(vid).run();
+        JobQueue::removeAll(db, vid);
         transaction.commit();
     });
 }
@@ -224,7 +219,7 @@ bool ClipStore::markWebm(const std::string& vid, bool made)
             .bind(made ? "made" : "failed", vid)
             .run();
         const bool found = db.changes() == 1;
-        db.prepare("DELETE FROM jobs WHERE vid = ? AND kind = 'webm'").bind(vid).run();
+        JobQueue::remove(db, JobKind::Webm, vid);
         transaction.commit();
         return found;
     });
@@ -240,7 +235,7 @@ bool ClipStore::removeOwned(std::int32_t uid, std::int32_t recid, const std::str
         if (db.changes() != 1)
             return false;
         db.prepare("DELETE FROM notices WHERE recid = ?").bind(recid).run();
-        db.prepare("DELETE FROM jobs WHERE vid = ?").bind(vid).run();
+        JobQueue::removeAll(db, vid);
         db.prepare("DELETE FROM viewers WHERE vid = ?").bind(vid).run();
         changedListing(db, uid);
         transaction.commit();

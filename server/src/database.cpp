@@ -89,7 +89,8 @@ Database::Lease Database::acquire()
     Connection* connection = nullptr;
     {
         std::unique_lock lock(m_mutex);
-        m_available.wait(lock, [this] { return !m_free.empty(); });
+        if (!m_available.wait_for(lock, acquireDeadline, [this] { return !m_free.empty(); }))
+            throw DatabaseUnavailable("no free database connection within the deadline");
         connection = m_free.back();
         m_free.pop_back();
     }

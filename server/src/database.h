@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,15 @@ class ConnectionLost : public RetryableError
 {
 public:
     using RetryableError::RetryableError;
+};
+
+// The database did not answer within its deadline (a stalled server, a pool with no free
+// connection for too long); a passing state, answered "try again in a moment". Not
+// retried here: each try would wait as long again.
+class DatabaseUnavailable : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
 };
 
 // The embedded file, or a server that several instances share.
@@ -192,10 +202,13 @@ public:
     };
 
     static constexpr int attempts = 3;
+    // The longest a caller waits for a free connection.
+    static constexpr std::chrono::seconds acquireDeadline { 3 };
 
     Database(const DatabaseAddress& address, std::size_t connections);
     [[nodiscard]] Engine engine() const { return m_engine; }
-    // A connection whose session is alive, started anew if it was lost.
+    // A connection whose session is alive, started anew if it was lost; DatabaseUnavailable
+    // when none is free within acquireDeadline.
     [[nodiscard]] Lease acquire();
 
     // Runs work(connection) again, on a fresh lease, when it throws RetryableError; work

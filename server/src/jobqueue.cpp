@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <vector>
 
 namespace pelumo {
 namespace {
@@ -30,6 +31,9 @@ JobQueue::JobQueue(Database& database, std::chrono::milliseconds lease)
     // Instances claiming at once each pass over the rows the others hold; SQLite has one
     // writer, so no two claims meet.
     , m_skipLocked(database.engine() == Engine::Postgres ? " FOR UPDATE SKIP LOCKED" : "")
+    , m_now(database.engine() == Engine::Postgres
+              ? "CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"
+              : "CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)")
 {
     // The SQLite file serves one instance, so leases found at start are its own from before
     // a crash: free at once.
@@ -37,70 +41,103 @@ JobQueue::JobQueue(Database& database, std::chrono::milliseconds lease)
         m_database.acquire()->exec("UPDATE jobs SET lease_until = 0, owner = ''");
 }
 
-std::int64_t JobQueue::now() const
+void JobQueue::add(Connection& db, JobKind kind, const std::string& vid)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-void JobQueue::add(JobKind kind, const std::string& vid)
-{
-    m_database.acquire()
-        ->prepare("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
-                  " VALUES (?, ?, 0, 0, '', ?) ON CONFLICT DO NOTHING")
+    db.prepare("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
+               " VALUES (?, ?, 0, 0, '', ?) ON CONFLICT DO NOTHING")
         .bind(vid, nameOf(kind), static_cast<std::int64_t>(std::time(nullptr)))
         .run();
 }
 
+void JobQueue::add(JobKind kind, const std::string& vid)
+{
+    m_database.retrying([&](Connection& db) { add(db, kind, vid); });
+}
+
+void JobQueue::remove(Connection& db, JobKind kind, const std::string& vid)
+{
+    db.prepare("DELETE FROM jobs WHERE vid = ? AND kind = ?").bind(vid, nameOf(kind)).run();
+}
+
+void JobQueue::removeAll(Connection& db, const std::string& vid)
+{
+    db.prepare("DELETE FROM jobs WHERE vid = ?").bind(vid).run();
+}
+
+void JobQueue::addWaiting(Connection& db)
+{
+    db.exec("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
+            " SELECT vid, 'playable', 0, 0, '', created FROM clips WHERE state = 'pending'"
+            " ON CONFLICT DO NOTHING");
+    db.exec("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
+            " SELECT vid, 'webm', 0, 0, '', created FROM clips"
+            " WHERE state = 'ready' AND webm = 'waiting' ON CONFLICT DO NOTHING");
+}
+
 std::optional<ClaimedJob> JobQueue::claim(JobKind kind)
 {
-    const std::int64_t at = now();
-    return m_database.retrying([&](Connection& db) -> std::optional<ClaimedJob> {
+    auto job = m_database.retrying([&](Connection& db) -> std::optional<ClaimedJob> {
         // A read first: an idle instance polls without taking the write lock.
-        if (!db.prepare("SELECT 1 FROM jobs WHERE kind = ? AND lease_until < ? LIMIT 1")
-                 .bind(nameOf(kind), at)
+        if (!db.prepare("SELECT 1 FROM jobs WHERE kind = ? AND lease_until < " + m_now + " LIMIT 1")
+                 .bind(nameOf(kind))
                  .step())
             return std::nullopt;
         Transaction transaction(db);
-        auto row = db.prepare("SELECT vid, attempts FROM jobs WHERE kind = ? AND lease_until < ?"
-                              " ORDER BY queued, vid LIMIT 1"
-            + m_skipLocked);
-        if (!row.bind(nameOf(kind), at).step())
+        auto row = db.prepare("SELECT vid, attempts FROM jobs WHERE kind = ? AND lease_until < "
+            + m_now + " ORDER BY queued, vid LIMIT 1" + m_skipLocked);
+        if (!row.bind(nameOf(kind)).step())
             return std::nullopt;
         ClaimedJob job { row.text(0), static_cast<int>(row.integer(1)) + 1 };
-        db.prepare("UPDATE jobs SET attempts = ?, lease_until = ?, owner = ?"
-                   " WHERE vid = ? AND kind = ?")
-            .bind(job.attempt, at + m_lease.count(), m_owner, job.vid, nameOf(kind))
+        db.prepare("UPDATE jobs SET attempts = ?, lease_until = " + m_now
+              + " + ?, owner = ? WHERE vid = ? AND kind = ?")
+            .bind(job.attempt, m_lease.count(), m_owner, job.vid, nameOf(kind))
             .run();
         transaction.commit();
         return job;
     });
+    if (job) {
+        const std::lock_guard lock(m_mutex);
+        m_held.emplace(kind, job->vid);
+    }
+    return job;
 }
 
 void JobQueue::renew()
 {
-    m_database.acquire()
-        ->prepare("UPDATE jobs SET lease_until = ? WHERE owner = ?")
-        .bind(now() + m_lease.count(), m_owner)
-        .run();
+    std::vector<Held> held;
+    {
+        const std::lock_guard lock(m_mutex);
+        held.assign(m_held.begin(), m_held.end());
+    }
+    auto db = m_database.acquire();
+    for (const auto& [kind, vid] : held) {
+        db->prepare("UPDATE jobs SET lease_until = " + m_now
+              + " + ? WHERE vid = ? AND kind = ? AND owner = ?")
+            .bind(m_lease.count(), vid, nameOf(kind), m_owner)
+            .run();
+    }
 }
 
-void JobQueue::release(JobKind kind, const std::string& vid)
+void JobQueue::finish(JobKind kind, const std::string& vid, JobOutcome outcome)
 {
-    m_database.acquire()
-        ->prepare("UPDATE jobs SET attempts = attempts - 1, lease_until = 0, owner = ''"
-                  " WHERE vid = ? AND kind = ? AND owner = ?")
-        .bind(vid, nameOf(kind), m_owner)
-        .run();
-}
-
-void JobQueue::drop(JobKind kind, const std::string& vid)
-{
-    m_database.acquire()
-        ->prepare("DELETE FROM jobs WHERE vid = ? AND kind = ? AND owner = ?")
-        .bind(vid, nameOf(kind), m_owner)
-        .run();
+    {
+        // No longer renewed, whatever happens below: a row left behind frees itself.
+        const std::lock_guard lock(m_mutex);
+        m_held.erase({ kind, vid });
+    }
+    if (outcome == JobOutcome::Failed)
+        return;
+    auto db = m_database.acquire();
+    if (outcome == JobOutcome::Done) {
+        db->prepare("DELETE FROM jobs WHERE vid = ? AND kind = ? AND owner = ?")
+            .bind(vid, nameOf(kind), m_owner)
+            .run();
+    } else {
+        db->prepare("UPDATE jobs SET attempts = attempts - 1, lease_until = 0, owner = ''"
+                    " WHERE vid = ? AND kind = ? AND owner = ?")
+            .bind(vid, nameOf(kind), m_owner)
+            .run();
+    }
 }
 
 } // namespace pelumo

@@ -1,8 +1,11 @@
 #include "pgconnection.h"
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <vector>
 
 namespace pelumo {
@@ -94,10 +97,11 @@ private:
             values.push_back(value.c_str());
         const int count = static_cast<int>(values.size());
         PGconn* session = m_connection.session();
-        PGresult* result = m_name.empty()
-            ? PQexecParams(
-                session, m_sql.c_str(), count, nullptr, values.data(), nullptr, nullptr, 0)
-            : PQexecPrepared(session, m_name.c_str(), count, values.data(), nullptr, nullptr, 0);
+        PGresult* result
+            = m_connection.await(m_name.empty() ? PQsendQueryParams(session, m_sql.c_str(), count,
+                                     nullptr, values.data(), nullptr, nullptr, 0)
+                                                : PQsendQueryPrepared(session, m_name.c_str(),
+                                                    count, values.data(), nullptr, nullptr, 0));
         m_connection.check(result);
         m_result.reset(result);
         m_row = -1;
@@ -127,13 +131,22 @@ PgConnection::~PgConnection()
 
 void PgConnection::connect()
 {
-    m_session = PQconnectdb(m_address.c_str());
+    // Every wait has a deadline: the connect, each statement on the server, and a peer
+    // gone quiet on the network. The address comes last, so what it names wins.
+    const std::string connectTimeout = std::to_string(connectTimeoutS);
+    const std::string options = "-c statement_timeout=" + std::to_string(statementTimeoutMs);
+    const char* keys[]
+        = { "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+              "keepalives_count", "tcp_user_timeout", "options", "dbname", nullptr };
+    const char* values[] = { connectTimeout.c_str(), "1", "10", "5", "3", "30000", options.c_str(),
+        m_address.c_str(), nullptr };
+    m_session = PQconnectdbParams(keys, values, 1);
     if (PQstatus(m_session) != CONNECTION_OK) {
         const std::string message
             = std::string("postgresql: cannot connect: ") + PQerrorMessage(m_session);
         PQfinish(m_session);
         m_session = nullptr;
-        throw ConnectionLost(message);
+        throw DatabaseUnavailable(message);
     }
     // Notices (such as "already exists, skipping") are no news for the log.
     PQsetNoticeProcessor(
@@ -153,6 +166,48 @@ void PgConnection::reconnect()
     PQfinish(m_session);
     m_session = nullptr;
     connect();
+}
+
+PGresult* PgConnection::await(int sent)
+{
+    if (!sent)
+        return nullptr;
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(statementDeadlineMs);
+    PGresult* kept = nullptr;
+    for (;;) {
+        while (PQisBusy(m_session)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd socket { PQsocket(m_session), POLLIN, 0 };
+            const int ready
+                = left.count() > 0 ? ::poll(&socket, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                PQclear(kept);
+                // A cancel request would wait on the same silent server: the session goes,
+                // and the next lease starts a new one.
+                PQfinish(m_session);
+                m_session = nullptr;
+                throw DatabaseUnavailable("postgresql: no answer within the deadline");
+            }
+            if (ready < 0 || !PQconsumeInput(m_session))
+                break; // the session failed; PQgetResult says how
+        }
+        PGresult* result = PQgetResult(m_session);
+        if (!result)
+            return kept;
+        // As PQexec does: the last result, unless an earlier one was an error.
+        const bool keptFailed = kept && PQresultStatus(kept) != PGRES_COMMAND_OK
+            && PQresultStatus(kept) != PGRES_TUPLES_OK;
+        if (keptFailed) {
+            PQclear(result);
+        } else {
+            PQclear(kept);
+            kept = result;
+        }
+    }
 }
 
 void PgConnection::check(PGresult* result)
@@ -175,12 +230,15 @@ void PgConnection::check(PGresult* result)
     // Serialization failure and deadlock: the engine rolled the transaction back.
     if (code == "40001" || code == "40P01")
         throw RetryableError(message);
+    // The server cancelled a statement that ran past statement_timeout.
+    if (code == "57014")
+        throw DatabaseUnavailable(message);
     throw DatabaseError(message);
 }
 
 void PgConnection::exec(const char* sql)
 {
-    PGresult* result = PQexec(m_session, sql);
+    PGresult* result = await(PQsendQuery(m_session, sql));
     check(result);
     PQclear(result);
 }
@@ -192,7 +250,8 @@ std::unique_ptr<StatementCore> PgConnection::compile(std::string_view sql, bool 
     if (!persistent)
         return std::make_unique<PgStatement>(*this, std::string(), std::move(text), parameters);
     std::string name = "s" + std::to_string(++m_prepared);
-    PGresult* result = PQprepare(m_session, name.c_str(), text.c_str(), parameters, nullptr);
+    PGresult* result
+        = await(PQsendPrepare(m_session, name.c_str(), text.c_str(), parameters, nullptr));
     check(result);
     PQclear(result);
     return std::make_unique<PgStatement>(*this, std::move(name), std::move(text), parameters);

@@ -12,6 +12,12 @@ namespace pelumo {
 class PgConnection : public Connection
 {
 public:
+    // What the server cancels itself; the service waits a little longer before it gives up
+    // a server that no longer answers at all.
+    static constexpr int statementTimeoutMs = 5000;
+    static constexpr int statementDeadlineMs = 6000;
+    static constexpr int connectTimeoutS = 3;
+
     explicit PgConnection(std::string address);
     ~PgConnection() override;
 
@@ -26,6 +32,10 @@ public:
     // still owns it.
     void check(PGresult* result);
     [[nodiscard]] PGconn* session() const { return m_session; }
+    // The result of what was just sent, waited for at most statementDeadline; a server
+    // that does not answer by then is given up with its session, and DatabaseUnavailable
+    // thrown. Null when nothing could be sent.
+    [[nodiscard]] PGresult* await(int sent);
 
 protected:
     [[nodiscard]] std::unique_ptr<StatementCore> compile(

@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "jobqueue.h"
+
 #include <string>
 #include <vector>
 
@@ -79,12 +81,7 @@ void jobsTable(Connection& db)
             " queued BIGINT NOT NULL,"
             " PRIMARY KEY (vid, kind))");
     db.exec("CREATE INDEX IF NOT EXISTS jobs_waiting ON jobs (kind, queued)");
-    db.exec("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
-            " SELECT vid, 'playable', 0, 0, '', created FROM clips WHERE state = 'pending'"
-            " ON CONFLICT DO NOTHING");
-    db.exec("INSERT INTO jobs (vid, kind, attempts, lease_until, owner, queued)"
-            " SELECT vid, 'webm', 0, 0, '', created FROM clips"
-            " WHERE state = 'ready' AND webm = 'waiting' ON CONFLICT DO NOTHING");
+    JobQueue::addWaiting(db);
 }
 
 // Which viewers a clip's views came from, per day, so a viewer counts once a day. Views

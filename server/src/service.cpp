@@ -1,5 +1,6 @@
 #include "service.h"
 
+#include "forms.h"
 #include "httpsettings.h"
 #include "log.h"
 #include "schema.h"
@@ -16,6 +17,22 @@ DatabaseAddress databaseOf(const Options& options)
     if (options.database.empty())
         return { Engine::Sqlite, (options.data / "pelumo.db").string() };
     return *parseDatabaseAddress(options.database);
+}
+
+// A database that does not answer within its deadlines is a passing state: the client is
+// told to try again in a moment rather than that the request failed.
+http::Handler busyWhenStalled(http::Handler handler)
+{
+    return [handler = std::move(handler)](const http::Request& req, http::Response& res) {
+        try {
+            handler(req, res);
+        } catch (const DatabaseUnavailable& error) {
+            logLine("database unavailable on " + req.path + ": " + error.what());
+            res = {};
+            res.set_header("Retry-After", "2");
+            sendText(res, 503, "database busy, try again in a moment");
+        }
+    };
 }
 
 // Before any store reads it.
@@ -96,40 +113,47 @@ void Service::routes()
     auto& media = *m_mediaApi;
     auto& site = *m_website;
     auto& adverts = *m_adverts;
+    const auto post = [this](const std::string& pattern, http::Handler handler) {
+        m_service.Post(pattern, busyWhenStalled(std::move(handler)));
+    };
+    const auto get = [this](const std::string& pattern, http::Handler handler) {
+        m_service.Get(pattern, busyWhenStalled(std::move(handler)));
+    };
+    const auto getMedia = [this](const std::string& pattern, http::Handler handler) {
+        m_media.Get(pattern, busyWhenStalled(std::move(handler)));
+    };
 
-    m_service.Post("/chk2/", [&](const Req& q, Res& s) { accounts.check(q, s); });
-    m_service.Post("/login/", [&](const Req& q, Res& s) { accounts.login(q, s); });
-    m_service.Post("/signup2/", [&](const Req& q, Res& s) { accounts.signup(q, s); });
-    m_service.Post("/getvids/", [&](const Req& q, Res& s) { library.list(q, s); });
-    m_service.Post("/deletevids/", [&](const Req& q, Res& s) { library.remove(q, s); });
-    m_service.Post(
+    post("/chk2/", [&](const Req& q, Res& s) { accounts.check(q, s); });
+    post("/login/", [&](const Req& q, Res& s) { accounts.login(q, s); });
+    post("/signup2/", [&](const Req& q, Res& s) { accounts.signup(q, s); });
+    post("/getvids/", [&](const Req& q, Res& s) { library.list(q, s); });
+    post("/deletevids/", [&](const Req& q, Res& s) { library.remove(q, s); });
+    post(
         "/process/processSendConfirm.cfm", [&](const Req& q, Res& s) { library.sendNotice(q, s); });
-    m_service.Post(
-        "/process/processMakePublic.cfm", [&](const Req& q, Res& s) { library.makePublic(q, s); });
-    m_service.Post("/adverts/", [&](const Req& q, Res& s) { adverts.list(q, s); });
-    m_service.Get(
-        R"(/adverts/([0-9]{1,9})\.png)", [&](const Req& q, Res& s) { adverts.banner(q, s); });
-    m_service.Get("/", [&](const Req& q, Res& s) { site.page(q, s); });
-    m_service.Get("/s/", [&](const Req& q, Res& s) { site.viewer(q, s); });
-    m_service.Get("/s/player.js", [&](const Req&, Res& s) { site.playerScript(s); });
-    m_service.Post("/s/view", [&](const Req& q, Res& s) { site.reportView(q, s); });
-    m_service.Get("/oembed", [&](const Req& q, Res& s) { site.oembed(q, s); });
-    m_service.Get("/favicon.svg", [&](const Req&, Res& s) { site.favicon(s); });
-    m_service.Get("/favicon.ico", [&](const Req&, Res& s) { site.favicon(s); });
-    m_service.Get("/robots.txt", [&](const Req&, Res& s) { site.robots(s); });
+    post("/process/processMakePublic.cfm", [&](const Req& q, Res& s) { library.makePublic(q, s); });
+    post("/adverts/", [&](const Req& q, Res& s) { adverts.list(q, s); });
+    get(R"(/adverts/([0-9]{1,9})\.png)", [&](const Req& q, Res& s) { adverts.banner(q, s); });
+    get("/", [&](const Req& q, Res& s) { site.page(q, s); });
+    get("/s/", [&](const Req& q, Res& s) { site.viewer(q, s); });
+    get("/s/player.js", [&](const Req&, Res& s) { site.playerScript(s); });
+    post("/s/view", [&](const Req& q, Res& s) { site.reportView(q, s); });
+    get("/oembed", [&](const Req& q, Res& s) { site.oembed(q, s); });
+    get("/favicon.svg", [&](const Req&, Res& s) { site.favicon(s); });
+    get("/favicon.ico", [&](const Req&, Res& s) { site.favicon(s); });
+    get("/robots.txt", [&](const Req&, Res& s) { site.robots(s); });
 
     auto& uploads = *m_uploadApi;
     m_media.PostStreamed("/videobank/videogreetings/uservideos/uploader.php",
         [&](const Req& q, Res& s) { return uploads.upload(q, s); });
-    m_media.Get(R"(/videobank/videogreetings/thumbs/([0-9]{1,10})\.jpg)",
+    getMedia(R"(/videobank/videogreetings/thumbs/([0-9]{1,10})\.jpg)",
         [&](const Req& q, Res& s) { media.thumbnail(q, s); });
-    m_media.Get(R"(/videobank/videogreetings/previews/([0-9a-z]{8})\.jpg)",
+    getMedia(R"(/videobank/videogreetings/previews/([0-9a-z]{8})\.jpg)",
         [&](const Req& q, Res& s) { media.preview(q, s); });
-    m_media.Get(R"(/videobank/videogreetings/([0-9a-z]{8})\.777\.flv)",
+    getMedia(R"(/videobank/videogreetings/([0-9a-z]{8})\.777\.flv)",
         [&](const Req& q, Res& s) { media.flv(q, s); });
-    m_media.Get(R"(/videobank/videogreetings/([0-9a-z]{8})\.mp4)",
+    getMedia(R"(/videobank/videogreetings/([0-9a-z]{8})\.mp4)",
         [&](const Req& q, Res& s) { media.mp4(q, s); });
-    m_media.Get(R"(/videobank/videogreetings/([0-9a-z]{8})\.webm)",
+    getMedia(R"(/videobank/videogreetings/([0-9a-z]{8})\.webm)",
         [&](const Req& q, Res& s) { media.webm(q, s); });
 }
 
@@ -141,7 +165,7 @@ void Service::recover()
         m_database.engine() != Engine::Sqlite);
     for (const auto& vid : pending) {
         if (std::filesystem::exists(m_files.original(vid))) {
-            m_transcoder.enqueue(vid);
+            m_transcoder.resume(JobKind::Playable, vid);
         } else {
             logLine("clip " + vid + " lost its original; marked failed");
             m_clips.markFailed(vid);
@@ -150,7 +174,7 @@ void Service::recover()
     if (!pending.empty())
         logLine("resuming " + std::to_string(pending.size()) + " unfinished transcodes");
     for (const auto& vid : m_clips.waitingForWebm())
-        m_transcoder.enqueueWebm(vid);
+        m_transcoder.resume(JobKind::Webm, vid);
 }
 
 void Service::start()

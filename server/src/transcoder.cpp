@@ -178,14 +178,15 @@ Transcoder::~Transcoder()
     ::close(m_cancelFd);
 }
 
-void Transcoder::enqueue(const std::string& vid)
+void Transcoder::resume(JobKind kind, const std::string& vid)
 {
-    add(m_playable, vid);
+    m_jobs.add(kind, vid);
+    wake(kind == JobKind::Playable ? m_playable : m_webm);
 }
 
-void Transcoder::enqueueWebm(const std::string& vid)
+void Transcoder::uploaded()
 {
-    add(m_webm, vid);
+    wake(m_playable);
 }
 
 void Transcoder::start(Line& line, int workers, Job job)
@@ -194,9 +195,8 @@ void Transcoder::start(Line& line, int workers, Job job)
         line.workers.emplace_back([this, &line, job] { work(line, job); });
 }
 
-void Transcoder::add(Line& line, const std::string& vid)
+void Transcoder::wake(Line& line)
 {
-    m_jobs.add(line.kind, vid);
     {
         const std::lock_guard lock(m_mutex);
         line.nudged = true;
@@ -230,21 +230,22 @@ void Transcoder::work(Line& line, Job job)
 
 void Transcoder::runClaimed(Line& line, Job job, const ClaimedJob& claimed)
 {
-    bool finished = true;
+    auto outcome = JobOutcome::Failed;
     try {
-        // A job whose every lease ran out took its instance down each time, or never ended.
-        if (claimed.attempt > JobQueue::maxAttempts)
+        // A job whose every lease ran out took its instance down each time, never ended, or
+        // broke off each time.
+        if (claimed.attempt > JobQueue::maxAttempts) {
             giveUp(line.kind, claimed.vid);
-        else
-            finished = (this->*job)(claimed.vid);
+            outcome = JobOutcome::Done;
+        } else {
+            outcome = (this->*job)(claimed.vid);
+        }
     } catch (const std::exception& error) {
-        logLine("transcode " + claimed.vid + " failed: " + error.what());
+        logLine(std::string(nameOf(line.kind)) + " job " + claimed.vid
+            + " broke off, claimed again once its lease runs out: " + error.what());
     }
     try {
-        if (finished)
-            m_jobs.drop(line.kind, claimed.vid);
-        else
-            m_jobs.release(line.kind, claimed.vid);
+        m_jobs.finish(line.kind, claimed.vid, outcome);
     } catch (const std::exception& error) {
         // The lease runs out, and the job is claimed again.
         logLine("job " + claimed.vid + " not handed back: " + error.what());
@@ -280,11 +281,11 @@ void Transcoder::giveUp(JobKind kind, const std::string& vid)
     m_clips.markWebm(vid, false);
 }
 
-bool Transcoder::makePlayable(const std::string& vid)
+JobOutcome Transcoder::makePlayable(const std::string& vid)
 {
     const auto clip = m_clips.byVideo(vid);
     if (!clip || clip->state != "pending")
-        return true;
+        return JobOutcome::Done;
     const auto started = Clock::now();
     const auto deadline = started + m_limit;
     const auto original = m_files.original(vid);
@@ -308,14 +309,14 @@ bool Transcoder::makePlayable(const std::string& vid)
             done = thumbnail.get() && flv;
         }
         if (!done)
-            return false; // stopping: still pending, made again by the next claim
+            return JobOutcome::Cancelled; // still pending, made again by the next claim
     } catch (const std::exception& error) {
         // Files first: on a full disk the record's update needs the room they free.
         m_files.removeOutputs(vid);
         m_files.removeOriginal(vid);
         m_clips.markFailed(vid);
         logLine("transcode " + vid + " failed: " + error.what());
-        return true;
+        return JobOutcome::Done;
     }
     // Ready before the original goes: an instance starting meanwhile takes a pending clip
     // without its original for lost.
@@ -326,26 +327,22 @@ bool Transcoder::makePlayable(const std::string& vid)
         if (!now || now->state != "ready")
             m_files.removeOutputs(vid);
         m_files.removeOriginal(vid);
-        return true;
+        return JobOutcome::Done;
     }
     m_files.removeOriginal(vid);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     logLine(
         "transcode " + vid + " ready plan=" + clip->plan + " ms=" + std::to_string(took.count()));
     // markReady() added the WebM job.
-    {
-        const std::lock_guard lock(m_mutex);
-        m_webm.nudged = true;
-    }
-    m_webm.wake.notify_one();
-    return true;
+    wake(m_webm);
+    return JobOutcome::Done;
 }
 
-bool Transcoder::makeExtras(const std::string& vid)
+JobOutcome Transcoder::makeExtras(const std::string& vid)
 {
     const auto clip = m_clips.byVideo(vid);
     if (!clip || clip->state != "ready" || clip->webm != "waiting")
-        return true;
+        return JobOutcome::Done;
     const auto mp4 = m_files.mp4(vid);
     // The preview first: it takes a moment, and link previews and the page's poster use the
     // thumbnail until it is there.
@@ -354,7 +351,7 @@ bool Transcoder::makeExtras(const std::string& vid)
             if (!produce(
                     m_files, [&](const auto& out) { return previewCommand(*clip, mp4, out); },
                     m_files.preview(vid), Clock::now() + m_limit, m_cancelFd))
-                return false;
+                return JobOutcome::Cancelled;
         } catch (const std::exception& error) {
             logLine("preview " + vid + " failed: " + error.what());
         }
@@ -364,7 +361,7 @@ bool Transcoder::makeExtras(const std::string& vid)
         if (!produce(
                 m_files, [&](const auto& out) { return webmCommand(mp4, out); }, m_files.webm(vid),
                 Clock::now() + m_limit, m_cancelFd, webmNiceness))
-            return false;
+            return JobOutcome::Cancelled;
         made = true;
     } catch (const std::exception& error) {
         logLine("webm " + vid + " failed: " + error.what());
@@ -375,7 +372,7 @@ bool Transcoder::makeExtras(const std::string& vid)
         std::filesystem::remove(m_files.webm(vid), ignored);
         std::filesystem::remove(m_files.preview(vid), ignored);
     }
-    return true;
+    return JobOutcome::Done;
 }
 
 } // namespace pelumo

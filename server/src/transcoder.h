@@ -31,9 +31,11 @@ public:
     Transcoder(const Transcoder&) = delete;
     Transcoder& operator=(const Transcoder&) = delete;
 
-    // Adds the clip's job (once) and wakes a worker of this instance for it.
-    void enqueue(const std::string& vid);
-    void enqueueWebm(const std::string& vid);
+    // Adds the job of a clip found waiting at start, unless it is there, and wakes a worker
+    // of this instance for it.
+    void resume(JobKind kind, const std::string& vid);
+    // Wakes a worker for the job the clip's record came with.
+    void uploaded();
     // The fd that becomes readable once stopping has begun.
     [[nodiscard]] int cancelFd() const { return m_cancelFd; }
 
@@ -46,18 +48,17 @@ private:
         bool nudged = false;
         std::vector<std::thread> workers;
     };
-    // False when stopping cut the work short.
-    using Job = bool (Transcoder::*)(const std::string&);
+    using Job = JobOutcome (Transcoder::*)(const std::string&);
 
     void start(Line& line, int workers, Job job);
-    void add(Line& line, const std::string& vid);
+    void wake(Line& line);
     void work(Line& line, Job job);
     void runClaimed(Line& line, Job job, const ClaimedJob& claimed);
     void renewLeases();
     void giveUp(JobKind kind, const std::string& vid);
-    bool makePlayable(const std::string& vid);
+    JobOutcome makePlayable(const std::string& vid);
     // The slower outputs, made after the clip is ready: the preview frame and the WebM.
-    bool makeExtras(const std::string& vid);
+    JobOutcome makeExtras(const std::string& vid);
 
     ClipStore& m_clips;
     MediaFiles& m_files;

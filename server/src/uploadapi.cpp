@@ -239,7 +239,7 @@ void UploadApi::finish(Receiver& upload, bool read, http::Response& res)
         m_files.removeOriginal(*vid);
         throw;
     }
-    m_transcoder.enqueue(*vid);
+    m_transcoder.uploaded();
     logLine("upload vid=" + *vid + " uid=" + std::to_string(*uid)
         + " bytes=" + std::to_string(parts.fileBytes()) + " plan=" + clip.plan);
     sendText(res, 200, "upload complete " + *vid);

@@ -1,9 +1,14 @@
 // Errors of a shared engine: what can run again does, on a new connection; what cannot is
 // answered as a failure, never as success.
 
+#include "pgcluster.h"
 #include "support.h"
 
+#include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
 
 using namespace pelumo;
 using namespace pelumo::test;
@@ -26,7 +31,81 @@ protected:
     ServiceProcess service { withArgs({ "--database", m_database }) };
 };
 
+// The server's processes, the postmaster and every backend it started: a stopped
+// postmaster alone would leave the backends answering.
+std::vector<pid_t> clusterProcesses(pid_t postmaster)
+{
+    std::vector<pid_t> found { postmaster };
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        // After the name in parentheses: the state, then the parent's id.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == postmaster)
+            found.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+    }
+    return found;
+}
+
+// Stops the processes until it ends, whatever the test's outcome: a stopped server would
+// not stop when its cluster ends.
+class Stopped
+{
+public:
+    explicit Stopped(std::vector<pid_t> processes)
+        : m_processes(std::move(processes))
+    {
+        signal(SIGSTOP);
+    }
+    ~Stopped() { signal(SIGCONT); }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+
+private:
+    void signal(int number) const
+    {
+        for (const pid_t pid : m_processes)
+            ::kill(pid, number);
+    }
+
+    std::vector<pid_t> m_processes;
+};
+
 } // namespace
+
+// A server that stops answering, its sockets still open, holds no request past the
+// deadlines; the same service process carries on once it answers again.
+TEST(StalledEngine, RequestsAreAnsweredBusyUntilTheServerAnswersAgain)
+{
+    PgCluster cluster;
+    ServiceProcess service { withArgs({ "--database", cluster.createDatabase() }) };
+    const std::string uid = signUp(service, "ann@example.com", "Ann", "secret");
+    auto stopped = std::make_optional<Stopped>(clusterProcesses(cluster.pid()));
+    httplib::Client client(service.serviceUrl());
+    client.set_read_timeout(std::chrono::seconds(60));
+    // The first waits out a statement, the second a new connection. The worst a request
+    // meets is a wait for a free connection (3 s), a new session (3 s) and a statement
+    // (6 s); without deadlines it waits as long as the server is stopped.
+    for (const char* path : { "/chk2/", "/getvids/" }) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto answer = client.Post(path, httplib::Params { { "uid", uid } });
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(answer) << path;
+        EXPECT_EQ(answer->status, 503) << path;
+        EXPECT_EQ(answer->get_header_value("Retry-After"), "2") << path;
+        EXPECT_LT(took, std::chrono::seconds(20)) << path;
+    }
+    stopped.reset();
+    EXPECT_EQ(
+        postForm(service.serviceUrl(), "/chk2/", { { "uid", uid } })["resultMsg"], "ACCT_VALID");
+    EXPECT_EQ(postForm(service.serviceUrl(), "/login/",
+                  { { "email", "ann@example.com" }, { "passwd", "secret" } })["resultMsg"],
+        "LOGIN_VALID");
+}
 
 TEST_F(EngineErrors, LostConnectionsAreReplacedAndTheRequestsAnswered)
 {

@@ -5,6 +5,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 using namespace pelumo;
 using namespace pelumo::test;
@@ -24,6 +25,53 @@ std::vector<std::string> servedStreams(
 
 class Transcode : public testing::TestWithParam<Engine>
 { };
+
+// Makes the database refuse to mark any clip ready, as a failing disk or a lost server
+// would at that moment.
+void refuseReady(const ServiceProcess& service, Engine engine)
+{
+    query(service,
+        engine == Engine::Sqlite
+            ? "CREATE TRIGGER refuse_ready BEFORE UPDATE OF state ON clips"
+              " WHEN NEW.state = 'ready' BEGIN SELECT RAISE(ABORT, 'refused'); END"
+            : "CREATE FUNCTION refuse_ready() RETURNS trigger LANGUAGE plpgsql AS"
+              " $$ BEGIN RAISE EXCEPTION 'refused'; END $$;"
+              " CREATE TRIGGER refuse_ready BEFORE UPDATE OF state ON clips FOR EACH ROW"
+              " WHEN (NEW.state = 'ready') EXECUTE FUNCTION refuse_ready()");
+}
+
+void allowReady(const ServiceProcess& service, Engine engine)
+{
+    query(service,
+        engine == Engine::Sqlite ? "DROP TRIGGER refuse_ready"
+                                 : "DROP TRIGGER refuse_ready ON clips");
+}
+
+// Polls, with a deadline, until the query gives those rows.
+bool waitForRows(
+    const ServiceProcess& service, const std::string& sql, const std::vector<std::string>& rows)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (query(service, sql) == rows)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+ServiceProcess::Options shortLeases(Engine engine)
+{
+    return onEngine(engine, withArgs({ "--job-lease", "1" }));
+}
+
+// An upload whose clip the database refuses to mark ready until allowReady().
+void uploadRefusingReady(const ServiceProcess& service, Engine engine, const std::string& vid)
+{
+    const std::string uid = signUp(service, "ann@example.com");
+    refuseReady(service, engine);
+    EXPECT_EQ(upload(service, { vid, uid, "0", "Ann", tinyClip() }).status, 200);
+}
 
 } // namespace
 
@@ -104,6 +152,27 @@ TEST_P(Transcode, RacingUploadsOfOneVideoIdLeaveOneRecord)
     EXPECT_EQ(statuses.count(409), 7u);
     EXPECT_TRUE(waitUntilServed(service, "same1234"));
     EXPECT_EQ(query(service, "SELECT count(*) FROM clips"), std::vector<std::string> { "1" });
+}
+
+TEST_P(Transcode, AJobThatBrokeOffIsClaimedAgain)
+{
+    ServiceProcess service { shortLeases(GetParam()) };
+    uploadRefusingReady(service, GetParam(), "again123");
+    // The second claim comes once the first one's lease ran out.
+    EXPECT_TRUE(waitForRows(service, "SELECT attempts FROM jobs WHERE kind = 'playable'", { "2" }));
+    allowReady(service, GetParam());
+    EXPECT_TRUE(waitUntilServed(service, "again123"));
+    EXPECT_EQ(query(service, "SELECT state FROM clips"), std::vector<std::string> { "ready" });
+    EXPECT_FALSE(std::filesystem::exists(service.dataDir() / "originals" / "again123.upload"));
+}
+
+TEST_P(Transcode, AJobThatBreaksOffEveryTimeFailsItsClip)
+{
+    ServiceProcess service { shortLeases(GetParam()) };
+    uploadRefusingReady(service, GetParam(), "never123");
+    EXPECT_TRUE(waitForRows(service, "SELECT state FROM clips", { "failed" }));
+    EXPECT_EQ(query(service, "SELECT count(*) FROM jobs"), std::vector<std::string> { "0" });
+    EXPECT_FALSE(std::filesystem::exists(service.dataDir() / "originals" / "never123.upload"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Transcode, testing::ValuesIn(engines),
