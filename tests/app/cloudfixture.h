@@ -4,6 +4,7 @@
 #include "controls/grouphelpers.h"
 #include "service/formanswer.h"
 #include "support/appfixture.h"
+#include "support/fixtureclip.h"
 
 #include <QColor>
 #include <QDir>
@@ -33,21 +34,6 @@ inline QByteArray listAnswer(int count, const QByteArray& result = "REQUEST_VALI
         { "movieids", movies.join(u';') }, { "cdates", dates.join(u';') },
         { "vcount", counts.join(u';') }, { "thumbsize", sizes.join(u';') },
         { "orients", orients.join(u';') } });
-}
-
-// An H.264/AAC FLV clip made by ffmpeg once per test program.
-inline QString fixtureFlv(const QString& folder, double seconds)
-{
-    const auto path = QDir(folder).filePath(QStringLiteral("fixture-%1s.777.flv").arg(seconds));
-    if (QFile::exists(path))
-        return path;
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-        { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=15", "-f", "lavfi",
-            "-i", "sine=frequency=440", "-t", QString::number(seconds), "-c:v", "libx264",
-            "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "flv",
-            path });
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
 }
 
 // The app on its MainScreen against a loopback service that is also its media server:

@@ -107,8 +107,8 @@ private slots:
     // other, as a user taps Play and Stop: none may take the process down as it goes.
     void streamsStoppedAtAnyMomentAndDropped()
     {
-        const auto flv = m_dir.filePath(QStringLiteral("stream.flv"));
-        QVERIFY(makeFixtureFlv(flv));
+        const auto flv = fixtureFlv(m_dir.path(), 8.0);
+        QVERIFY(!flv.isEmpty());
         LoopbackServer server;
         server.setReply({ 200, {}, "video/x-flv", LoopbackServer::Reply::Mode::Normal, flv });
         const QUrl url(server.baseUrl() + QStringLiteral("/clip.777.flv"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,14 +17,17 @@ inline bool makeFixtureClip(const QString& path, double seconds = 1.0)
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
-// Makes an FLV clip of the kind the media host streams (H.264/AAC, 640x480) with ffmpeg.
-inline bool makeFixtureFlv(const QString& path, double seconds = 8.0)
+// An H.264/AAC FLV clip made by ffmpeg once per test program.
+inline QString fixtureFlv(const QString& folder, double seconds)
 {
+    const auto path = QDir(folder).filePath(QStringLiteral("fixture-%1s.777.flv").arg(seconds));
+    if (QFile::exists(path))
+        return path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-        { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x480:rate=30", "-f", "lavfi",
+        { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=15", "-f", "lavfi",
             "-i", "sine=frequency=440", "-t", QString::number(seconds), "-c:v", "libx264",
             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "flv",
             path });
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
 }
