@@ -12,6 +12,7 @@
 #include "app/mainscreen.h"
 #include "serviceprocess.h"
 #include "support/fakeplatform.h"
+#include "support/shownitem.h"
 #include "support/sqlfile.h"
 
 #include <QCoreApplication>
@@ -73,19 +74,6 @@ double growthPer100(const std::vector<Sample>& samples)
     }
     const double d = n * sxx - sx * sx;
     return d == 0 ? 0 : 100.0 * (n * sxy - sx * sy) / d;
-}
-
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (!item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (auto* child : item->childItems()) {
-        if (auto* found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 [[noreturn]] void fail(const char* what)
@@ -210,7 +198,7 @@ private:
 
     [[nodiscard]] QQuickItem* item(const char* name) const
     {
-        return findIn(m_window->contentItem(), QString::fromLatin1(name));
+        return shownItem(m_window->contentItem(), QString::fromLatin1(name));
     }
 
     [[nodiscard]] bool shown(const char* name) const { return item(name) != nullptr; }

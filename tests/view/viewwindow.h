@@ -13,6 +13,7 @@
 #include "store/store.h"
 #include "support/fakeplatform.h"
 #include "support/loopbackserver.h"
+#include "support/shownitem.h"
 
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
@@ -68,7 +69,7 @@ struct ViewWindow
     // The shown item of that name, as a user sees it; nullptr when none is shown.
     [[nodiscard]] QQuickItem* item(const QString& name) const
     {
-        return window ? findIn(window->contentItem(), name) : nullptr;
+        return window ? shownItem(window->contentItem(), name) : nullptr;
     }
 
     [[nodiscard]] QPoint centreOf(const QString& name) const
@@ -123,18 +124,4 @@ struct ViewWindow
     Shell shell;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
-
-private:
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (!item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (auto* child : item->childItems()) {
-            if (auto* found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
 };
