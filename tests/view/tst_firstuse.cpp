@@ -7,6 +7,7 @@
 #include "app/mainscreen.h"
 #include "controls/maincontrols.h"
 #include "controls/mainstate.h"
+#include "doubleclick.h"
 #include "service/formanswer.h"
 #include "viewwindow.h"
 
@@ -276,23 +277,9 @@ private:
         return found;
     }
 
-    // A real double click: the second press comes once `between` holds, as a person's
-    // does, 120 ms after the first.
     void doubleClick(QPoint at, const std::function<bool()>& between)
     {
-        const QPointF global = m_w->window->mapToGlobal(QPointF(at));
-        const int start = QTest::lastMouseTimestamp + 1000;
-        const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons, int time) {
-            qt_handleMouseEvent(m_w->window, QPointF(at), global, buttons, Qt::LeftButton, type,
-                Qt::NoModifier, time);
-        };
-        send(QEvent::MouseButtonPress, Qt::LeftButton, start);
-        send(QEvent::MouseButtonRelease, Qt::NoButton, start + 20);
-        QTRY_VERIFY(between());
-        send(QEvent::MouseButtonPress, Qt::LeftButton, start + 120);
-        send(QEvent::MouseButtonRelease, Qt::NoButton, start + 140);
-        QTest::lastMouseTimestamp = start + 1000;
-        QCoreApplication::processEvents();
+        ::doubleClickAcross(m_w->window, at, between);
     }
 
     // The picker page with one cloud entry on show, its switches and buttons up; with

@@ -7,6 +7,7 @@
 #include "app/shell.h"
 #include "app/viewfont.h"
 #include "controls/grouphelpers.h"
+#include "doubleclick.h"
 #include "library/cloudplayback.h"
 #include "platform/desktopcameraapp.h"
 #include "platform/desktopcameras.h"
@@ -671,23 +672,9 @@ private:
         return sceneRect(name).center().toPoint();
     }
 
-    // A real double click whose first click changes what lies under the pointer: the
-    // second comes once `between` holds, as a person's does, 120 ms after the first.
     void doubleClickAcross(QPoint at, const std::function<bool()>& between)
     {
-        const QPointF global = m_window->mapToGlobal(QPointF(at));
-        const int start = QTest::lastMouseTimestamp + 1000;
-        const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons, int time) {
-            qt_handleMouseEvent(
-                m_window, QPointF(at), global, buttons, Qt::LeftButton, type, Qt::NoModifier, time);
-        };
-        send(QEvent::MouseButtonPress, Qt::LeftButton, start);
-        send(QEvent::MouseButtonRelease, Qt::NoButton, start + 20);
-        QTRY_VERIFY(between());
-        send(QEvent::MouseButtonPress, Qt::LeftButton, start + 120);
-        send(QEvent::MouseButtonRelease, Qt::NoButton, start + 140);
-        QTest::lastMouseTimestamp = start + 1000;
-        QCoreApplication::processEvents();
+        ::doubleClickAcross(m_window, at, between);
     }
 
     void click(const QString& name)
