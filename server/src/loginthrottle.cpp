@@ -88,8 +88,12 @@ std::optional<LoginThrottle::Attempt> LoginThrottle::reserve(
             + m_forUpdate);
         row.bind(key, client).step();
         const auto failures = row.integer(0);
-        // Places of tries that never settled (their instance died) are free again.
+        // Places of tries that never settled (their instance died) are free again once the
+        // first of the tries counted could no longer be running. That time is not moved on
+        // by later tries, or a steady stream of them would keep a dead place taken for good.
         const auto underWay = row.integer(2) > at ? row.integer(1) : 0;
+        const auto underWayUntil
+            = underWay == 0 ? at + std::chrono::milliseconds(longestCheck).count() : row.integer(2);
         if (row.integer(3) > at)
             return false;
         // Until the free failures are used up that many tries may run at once; after a wait, one.
@@ -98,8 +102,7 @@ std::optional<LoginThrottle::Attempt> LoginThrottle::reserve(
             return false;
         db.prepare("UPDATE login_throttle SET under_way = ?, under_way_until = ?, touched = ?"
                    " WHERE address = ? AND client = ?")
-            .bind(
-                underWay + 1, at + std::chrono::milliseconds(longestCheck).count(), at, key, client)
+            .bind(underWay + 1, underWayUntil, at, key, client)
             .run();
         transaction.commit();
         return true;

@@ -315,12 +315,14 @@ TEST_F(TwoInstances, BehindNginxTheOtherAnswersOnceOneIsKilled)
     const Fetched uploaded = upload(nginx.mediaUrl(), parts);
     ASSERT_EQ(uploaded.status, 200) << uploaded.body;
 
-    // Log-ins and sign-ups through the proxy without pause, before and after the kill.
+    // Log-ins and sign-ups through the proxy without pause, before and after the kill, from
+    // four clients: the killed instance's unsettled log-in places are each client's own.
     struct Outcome
     {
         std::chrono::steady_clock::time_point sent;
         bool succeeded = false;
         std::string email; // of a sign-up told it succeeded
+        std::string answer; // status and body, to say why one failed
     };
     std::mutex mutex;
     std::vector<Outcome> outcomes;
@@ -328,22 +330,26 @@ TEST_F(TwoInstances, BehindNginxTheOtherAnswersOnceOneIsKilled)
     std::vector<std::jthread> traffic;
     for (int t = 0; t < 4; ++t) {
         traffic.emplace_back([&, t] {
+            const std::string source = "127.0.0." + std::to_string(2 + t);
             for (int i = 0; !stop; ++i) {
                 Outcome outcome;
                 outcome.sent = std::chrono::steady_clock::now();
                 if (i % 2 == 0) {
                     const Answer login = postForm(site, "/login/",
-                        { { "email", "ann@example.com" }, { "passwd", "secret" } });
+                        { { "email", "ann@example.com" }, { "passwd", "secret" } }, source);
                     outcome.succeeded = login.status == 200 && login["resultMsg"] == "LOGIN_VALID";
+                    outcome.answer = "login " + std::to_string(login.status) + " " + login.body;
                 } else {
                     const std::string email
                         = "user" + std::to_string(t) + "-" + std::to_string(i) + "@example.com";
                     const Answer signup = postForm(site, "/signup2/",
-                        { { "username", "U" }, { "email", email }, { "passwd", "secret" } });
+                        { { "username", "U" }, { "email", email }, { "passwd", "secret" } },
+                        source);
                     outcome.succeeded
                         = signup.status == 200 && signup["resultMsg"] == "ACCT_CREATED";
                     if (outcome.succeeded)
                         outcome.email = email;
+                    outcome.answer = "signup " + std::to_string(signup.status) + " " + signup.body;
                 }
                 const std::lock_guard lock(mutex);
                 outcomes.push_back(outcome);
@@ -374,6 +380,8 @@ TEST_F(TwoInstances, BehindNginxTheOtherAnswersOnceOneIsKilled)
         if (outcome.sent > killed) {
             ++after;
             failedAfter += outcome.succeeded ? 0 : 1;
+            if (!outcome.succeeded)
+                std::cout << "failed after the kill: " << outcome.answer.substr(0, 200) << "\n";
         }
         if (!outcome.email.empty())
             accounts.push_back(outcome.email);

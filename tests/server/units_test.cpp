@@ -391,6 +391,28 @@ TEST_P(Throttle, APlaceNeverSettledComesFreeAfterTheLongestCheck)
     EXPECT_TRUE(throttle.reserve(key, "10.0.0.1", now + LoginThrottle::longestCheck));
 }
 
+TEST_P(Throttle, TriesThatSettleDoNotKeepALostPlaceTaken)
+{
+    const auto start = LoginThrottle::Clock::now();
+    const std::string key = "ann@x.com";
+    std::vector<LoginThrottle::Attempt> lost;
+    for (int i = 0; i < LoginThrottle::freeFailures - 1; ++i)
+        lost.push_back(std::move(*throttle.reserve(key, "10.0.0.1", start)));
+    // The owner goes on logging in through the instance still alive.
+    for (auto at = start; at < start + LoginThrottle::longestCheck; at += std::chrono::seconds(5)) {
+        auto attempt = throttle.reserve(key, "10.0.0.1", at);
+        ASSERT_TRUE(attempt);
+        attempt->succeeded();
+    }
+    const auto later = start + LoginThrottle::longestCheck + std::chrono::seconds(1);
+    std::vector<LoginThrottle::Attempt> together;
+    for (int i = 0; i < LoginThrottle::freeFailures; ++i) {
+        auto attempt = throttle.reserve(key, "10.0.0.1", later);
+        ASSERT_TRUE(attempt) << i;
+        together.push_back(std::move(*attempt));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Throttle, testing::ValuesIn(engines),
     [](const auto& row) { return nameOf(row.param); });
 
