@@ -81,7 +81,8 @@ void AccountApi::login(const http::Request& req, http::Response& res)
     }
     auto attempt = m_throttle.reserve(*email, req.remote_addr, LoginThrottle::Clock::now());
     if (!attempt) {
-        logLine("login refused unseen: too many failures for one address from one client");
+        logLine(LogLevel::Warning, LogCategory::Api,
+            "login refused unseen: too many failures for one address from one client");
         refuse();
         return;
     }
@@ -135,7 +136,7 @@ void AccountApi::signup(const http::Request& req, http::Response& res)
         sendForm(res, FormAnswer().add("resultMsg", "ACCT_EXISTS"));
         return;
     }
-    logLine("account created uid=" + std::to_string(*uid));
+    logLine(LogLevel::Info, LogCategory::Api, "account created uid=" + std::to_string(*uid));
     sendForm(res,
         FormAnswer()
             .add("resultMsg", "ACCT_CREATED")

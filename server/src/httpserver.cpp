@@ -487,7 +487,8 @@ private:
 
     void failed(const std::string& what)
     {
-        logLine("internal error on " + m_req.path + ": " + what);
+        logLine(
+            LogLevel::Error, LogCategory::Front, "internal error on " + m_req.path + ": " + what);
         m_res = {};
         sendText(m_res, 500, "internal error");
     }
@@ -525,8 +526,10 @@ private:
         m_res = {};
         sendText(m_res, status, reason);
         m_close = true;
-        logLine(m_peer + " " + std::to_string(status) + " "
-            + text(bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status)))));
+        logLine(LogLevel::Info, LogCategory::Front,
+            m_peer + " " + std::to_string(status) + " "
+                + text(
+                    bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status)))));
         m_logged = true;
         answer();
     }
@@ -596,8 +599,9 @@ private:
             m_pieces.clear();
         if (!m_logged) {
             // Path only: queries carry nothing worth keeping, and bodies may hold passwords.
-            logLine(m_req.remote_addr + " " + m_req.method + " " + m_req.path + " "
-                + std::to_string(m_res.status));
+            logLine(LogLevel::Info, LogCategory::Front,
+                m_req.remote_addr + " " + m_req.method + " " + m_req.path + " "
+                    + std::to_string(m_res.status));
         }
         m_logged = false;
         m_piece = 0;
@@ -722,7 +726,8 @@ private:
                 try {
                     *ok = m_provider(offset, length, sink) && !out->empty();
                 } catch (const std::exception& e) {
-                    logLine("internal error on " + m_req.path + ": " + e.what());
+                    logLine(LogLevel::Error, LogCategory::Front,
+                        "internal error on " + m_req.path + ": " + e.what());
                 }
             },
             [this, out, ok] {

@@ -129,7 +129,8 @@ void LibraryApi::remove(const http::Request& req, http::Response& res)
     }
     m_files.removeOutputs(*vid);
     m_files.removeOriginal(*vid);
-    logLine("clip deleted vid=" + *vid + " uid=" + std::to_string(*uid));
+    logLine(LogLevel::Info, LogCategory::Api,
+        "clip deleted vid=" + *vid + " uid=" + std::to_string(*uid));
     sendForm(res, FormAnswer().add("resultMsg", "DELETE_VALID"));
 }
 

@@ -1,5 +1,6 @@
 #include "log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -99,10 +100,58 @@ LogWriter& writer()
     return *instance;
 }
 
+std::atomic<LogLevel> leastLevel = LogLevel::Info;
+
+const char* nameOf(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
+    }
+    return "";
+}
+
+const char* nameOf(LogCategory category)
+{
+    switch (category) {
+    case LogCategory::Front:
+        return "front";
+    case LogCategory::Api:
+        return "api";
+    case LogCategory::Store:
+        return "store";
+    case LogCategory::Media:
+        return "media";
+    case LogCategory::Service:
+        return "service";
+    }
+    return "";
+}
+
 } // namespace
 
-void logLine(std::string_view text)
+void setLogLevel(LogLevel least)
 {
+    leastLevel = least;
+}
+
+std::optional<LogLevel> parseLogLevel(std::string_view name)
+{
+    for (const LogLevel level : { LogLevel::Info, LogLevel::Warning, LogLevel::Error }) {
+        if (name == nameOf(level))
+            return level;
+    }
+    return std::nullopt;
+}
+
+void logLine(LogLevel level, LogCategory category, std::string_view text)
+{
+    if (level < leastLevel)
+        return;
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis
@@ -113,7 +162,7 @@ void logLine(std::string_view text)
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
     writer().add(std::string(stamp) + "." + std::to_string(1000 + millis).substr(1) + "Z "
-        + std::string(text) + "\n");
+        + nameOf(level) + " " + nameOf(category) + ": " + std::string(text) + "\n");
 }
 
 } // namespace pelumo

@@ -155,7 +155,8 @@ void LoginThrottle::settle(const Attempt& attempt, Outcome outcome, Clock::time_
         });
     } catch (const DatabaseError& error) {
         // The place comes free on its own after longestCheck.
-        logLine(std::string("login throttle not settled: ") + error.what());
+        logLine(LogLevel::Warning, LogCategory::Store,
+            std::string("login throttle not settled: ") + error.what());
     }
 }
 

@@ -27,7 +27,8 @@ http::Handler busyWhenStalled(http::Handler handler)
         try {
             handler(req, res);
         } catch (const DatabaseUnavailable& error) {
-            logLine("database unavailable on " + req.path + ": " + error.what());
+            logLine(LogLevel::Warning, LogCategory::Store,
+                "database unavailable on " + req.path + ": " + error.what());
             res = {};
             res.set_header("Retry-After", "2");
             sendText(res, 503, "database busy, try again in a moment");
@@ -83,9 +84,10 @@ bool Service::listen()
     m_servicePort = m_service.bind(m_options.bind, m_options.servicePort);
     m_mediaPort = m_media.bind(m_options.bind, m_options.mediaPort);
     if (m_servicePort <= 0 || m_mediaPort <= 0) {
-        logLine("cannot listen on " + m_options.bind + " (ports "
-            + std::to_string(m_options.servicePort) + ", " + std::to_string(m_options.mediaPort)
-            + ")");
+        logLine(LogLevel::Error, LogCategory::Service,
+            "cannot listen on " + m_options.bind + " (ports "
+                + std::to_string(m_options.servicePort) + ", " + std::to_string(m_options.mediaPort)
+                + ")");
         return false;
     }
     m_links.site = defaultUrl(m_options.publicUrl, m_options.bind, m_servicePort);
@@ -167,12 +169,14 @@ void Service::recover()
         if (std::filesystem::exists(m_files.original(vid))) {
             m_transcoder.resume(JobKind::Playable, vid);
         } else {
-            logLine("clip " + vid + " lost its original; marked failed");
+            logLine(LogLevel::Warning, LogCategory::Media,
+                "clip " + vid + " lost its original; marked failed");
             m_clips.markFailed(vid);
         }
     }
     if (!pending.empty())
-        logLine("resuming " + std::to_string(pending.size()) + " unfinished transcodes");
+        logLine(LogLevel::Info, LogCategory::Media,
+            "resuming " + std::to_string(pending.size()) + " unfinished transcodes");
     for (const auto& vid : m_clips.waitingForWebm())
         m_transcoder.resume(JobKind::Webm, vid);
 }

@@ -216,7 +216,8 @@ void Transcoder::work(Line& line, Job job)
         try {
             claimed = m_jobs.claim(line.kind);
         } catch (const std::exception& error) {
-            logLine(std::string("cannot claim a job: ") + error.what());
+            logLine(LogLevel::Warning, LogCategory::Media,
+                std::string("cannot claim a job: ") + error.what());
         }
         if (claimed) {
             runClaimed(line, job, *claimed);
@@ -241,14 +242,16 @@ void Transcoder::runClaimed(Line& line, Job job, const ClaimedJob& claimed)
             outcome = (this->*job)(claimed.vid);
         }
     } catch (const std::exception& error) {
-        logLine(std::string(nameOf(line.kind)) + " job " + claimed.vid
-            + " broke off, claimed again once its lease runs out: " + error.what());
+        logLine(LogLevel::Warning, LogCategory::Media,
+            std::string(nameOf(line.kind)) + " job " + claimed.vid
+                + " broke off, claimed again once its lease runs out: " + error.what());
     }
     try {
         m_jobs.finish(line.kind, claimed.vid, outcome);
     } catch (const std::exception& error) {
         // The lease runs out, and the job is claimed again.
-        logLine("job " + claimed.vid + " not handed back: " + error.what());
+        logLine(LogLevel::Warning, LogCategory::Media,
+            "job " + claimed.vid + " not handed back: " + error.what());
     }
 }
 
@@ -260,7 +263,8 @@ void Transcoder::renewLeases()
         try {
             m_jobs.renew();
         } catch (const std::exception& error) {
-            logLine(std::string("cannot renew job leases: ") + error.what());
+            logLine(LogLevel::Warning, LogCategory::Media,
+                std::string("cannot renew job leases: ") + error.what());
         }
         lock.lock();
     }
@@ -268,8 +272,9 @@ void Transcoder::renewLeases()
 
 void Transcoder::giveUp(JobKind kind, const std::string& vid)
 {
-    logLine(std::string(kind == JobKind::Playable ? "transcode " : "webm ") + vid
-        + " failed: not finished in " + std::to_string(JobQueue::maxAttempts) + " attempts");
+    logLine(LogLevel::Warning, LogCategory::Media,
+        std::string(kind == JobKind::Playable ? "transcode " : "webm ") + vid
+            + " failed: not finished in " + std::to_string(JobQueue::maxAttempts) + " attempts");
     if (kind == JobKind::Playable) {
         m_files.removeOutputs(vid);
         m_files.removeOriginal(vid);
@@ -315,7 +320,8 @@ JobOutcome Transcoder::makePlayable(const std::string& vid)
         m_files.removeOutputs(vid);
         m_files.removeOriginal(vid);
         m_clips.markFailed(vid);
-        logLine("transcode " + vid + " failed: " + error.what());
+        logLine(
+            LogLevel::Warning, LogCategory::Media, "transcode " + vid + " failed: " + error.what());
         return JobOutcome::Done;
     }
     // Ready before the original goes: an instance starting meanwhile takes a pending clip
@@ -331,7 +337,7 @@ JobOutcome Transcoder::makePlayable(const std::string& vid)
     }
     m_files.removeOriginal(vid);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    logLine(
+    logLine(LogLevel::Info, LogCategory::Media,
         "transcode " + vid + " ready plan=" + clip->plan + " ms=" + std::to_string(took.count()));
     // markReady() added the WebM job.
     wake(m_webm);
@@ -353,7 +359,8 @@ JobOutcome Transcoder::makeExtras(const std::string& vid)
                     m_files.preview(vid), Clock::now() + m_limit, m_cancelFd))
                 return JobOutcome::Cancelled;
         } catch (const std::exception& error) {
-            logLine("preview " + vid + " failed: " + error.what());
+            logLine(LogLevel::Warning, LogCategory::Media,
+                "preview " + vid + " failed: " + error.what());
         }
     }
     bool made = false;
@@ -364,7 +371,7 @@ JobOutcome Transcoder::makeExtras(const std::string& vid)
             return JobOutcome::Cancelled;
         made = true;
     } catch (const std::exception& error) {
-        logLine("webm " + vid + " failed: " + error.what());
+        logLine(LogLevel::Warning, LogCategory::Media, "webm " + vid + " failed: " + error.what());
     }
     if (!m_clips.markWebm(vid, made)) {
         // Deleted while they were being made.

@@ -240,8 +240,9 @@ void UploadApi::finish(Receiver& upload, bool read, http::Response& res)
         throw;
     }
     m_transcoder.uploaded();
-    logLine("upload vid=" + *vid + " uid=" + std::to_string(*uid)
-        + " bytes=" + std::to_string(parts.fileBytes()) + " plan=" + clip.plan);
+    logLine(LogLevel::Info, LogCategory::Api,
+        "upload vid=" + *vid + " uid=" + std::to_string(*uid)
+            + " bytes=" + std::to_string(parts.fileBytes()) + " plan=" + clip.plan);
     sendText(res, 200, "upload complete " + *vid);
 }
 

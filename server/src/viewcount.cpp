@@ -68,8 +68,9 @@ void Website::reportView(const http::Request& req, http::Response& res)
         return;
     }
     if (view->firstNotice)
-        logLine("notice: first view of vid=" + view->clip.vid
-            + " for uid=" + std::to_string(view->clip.uid));
+        logLine(LogLevel::Info, LogCategory::Api,
+            "notice: first view of vid=" + view->clip.vid
+                + " for uid=" + std::to_string(view->clip.uid));
 }
 
 } // namespace pelumo
