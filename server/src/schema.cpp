@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "jobqueue.h"
+#include "log.h"
 
 #include <string>
 #include <vector>
@@ -8,10 +9,10 @@
 namespace pelumo {
 namespace {
 
-using Step = void (*)(Connection&);
+using StepBody = void (*)(Connection&);
 
-// Version 1: accounts, clips and notices. Files from before versions were kept already hold
-// them, perhaps from before the WebM was made apart.
+// Accounts, clips and notices. Files from before versions were kept already hold them,
+// perhaps from before the WebM was made apart.
 void sqliteTables(Connection& db)
 {
     db.exec("CREATE TABLE IF NOT EXISTS accounts ("
@@ -96,11 +97,8 @@ void viewersTable(Connection& db)
     db.exec("CREATE INDEX IF NOT EXISTS viewers_by_day ON viewers (day)");
 }
 
-// Version 2: the throttle. Version 3: the jobs. Version 4: the viewers.
-const std::vector<Step> sqliteSteps = { sqliteTables, throttleTable, jobsTable, viewersTable };
-
-// Version 1: the same tables. Addresses are unique whatever their letter case, through an
-// index on their lower case.
+// The same tables. Addresses are unique whatever their letter case, through an index on
+// their lower case.
 void postgresTables(Connection& db)
 {
     db.exec("CREATE TABLE accounts ("
@@ -137,21 +135,33 @@ void postgresTables(Connection& db)
             " viewed BIGINT NOT NULL)");
 }
 
-// Version 2: each owner's listing version, so every instance knows when its cached answer
-// of "/getvids/" went stale.
+// Each owner's listing version, so every instance knows when its cached answer of
+// "/getvids/" went stale.
 void postgresListings(Connection& db)
 {
     db.exec("CREATE TABLE listings (uid INTEGER PRIMARY KEY, version BIGINT NOT NULL)");
 }
 
-// Version 3: the throttle. Version 4: the jobs. Version 5: the viewers.
-const std::vector<Step> postgresSteps
-    = { postgresTables, postgresListings, throttleTable, jobsTable, viewersTable };
+// A file has one instance, which counts its listing versions in memory.
+void noTable(Connection&) { }
 
-const std::vector<Step>& stepsOf(Engine engine)
+struct Step
 {
-    return engine == Engine::Sqlite ? sqliteSteps : postgresSteps;
-}
+    const char* name;
+    StepBody sqlite;
+    StepBody postgres;
+};
+
+// Version N is the first N steps, on either engine. SQLite files numbered before the steps
+// were shared counted without the listings step; each of their bodies may run again on
+// what it made already, so such a file read by these numbers is brought up to date whole.
+const std::vector<Step> steps = {
+    { "tables", sqliteTables, postgresTables },
+    { "listings", noTable, postgresListings },
+    { "throttle", throttleTable, throttleTable },
+    { "jobs", jobsTable, jobsTable },
+    { "viewers", viewersTable, viewersTable },
+};
 
 void storeVersion(Connection& db, int version)
 {
@@ -165,9 +175,9 @@ void storeVersion(Connection& db, int version)
 
 } // namespace
 
-int schemaVersion(Engine engine)
+int schemaVersion()
 {
-    return static_cast<int>(stepsOf(engine).size());
+    return static_cast<int>(steps.size());
 }
 
 int storedSchemaVersion(Connection& db)
@@ -182,7 +192,6 @@ int storedSchemaVersion(Connection& db)
 
 void migrate(Connection& db, int upTo)
 {
-    const auto& steps = stepsOf(db.engine());
     const int target = upTo > 0 ? upTo : static_cast<int>(steps.size());
     Transaction transaction(db);
     if (db.engine() == Engine::Postgres) {
@@ -199,8 +208,12 @@ void migrate(Connection& db, int upTo)
             + "; run the newer service, or give this one another database");
     if (stored >= target)
         return;
-    for (int version = stored; version < target; ++version)
-        steps[static_cast<std::size_t>(version)](db);
+    for (int version = stored; version < target; ++version) {
+        const Step& step = steps[static_cast<std::size_t>(version)];
+        logLine(LogLevel::Info, LogCategory::Store,
+            "schema step " + std::to_string(version + 1) + ": " + step.name);
+        (db.engine() == Engine::Sqlite ? step.sqlite : step.postgres)(db);
+    }
     storeVersion(db, target);
     transaction.commit();
 }

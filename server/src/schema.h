@@ -4,8 +4,8 @@
 
 namespace pelumo {
 
-// The schema version this build writes, per engine.
-[[nodiscard]] int schemaVersion(Engine engine);
+// The schema version this build writes; a version means the same steps on either engine.
+[[nodiscard]] int schemaVersion();
 // The database's own version: 0 for a new one or one from before versions were kept.
 [[nodiscard]] int storedSchemaVersion(Connection& connection);
 
