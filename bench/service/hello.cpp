@@ -9,7 +9,7 @@
 //
 // Prints "listening service=PORT" once it accepts; runs until SIGTERM or SIGINT.
 
-#include "httpsettings.h"
+#include "front/httpsettings.h"
 #include "options.h"
 
 #include <boost/asio.hpp>

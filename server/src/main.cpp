@@ -1,7 +1,7 @@
-#include "httpsettings.h"
-#include "log.h"
+#include "front/httpsettings.h"
 #include "options.h"
 #include "service.h"
+#include "support/log.h"
 
 #include <algorithm>
 #include <csignal>

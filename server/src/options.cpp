@@ -1,7 +1,7 @@
 #include "options.h"
 
-#include "database.h"
-#include "forwarding.h"
+#include "front/forwarding.h"
+#include "store/database.h"
 
 #include <charconv>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log.h"
+#include "support/log.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "service.h"
 
-#include "forms.h"
-#include "httpsettings.h"
-#include "log.h"
-#include "schema.h"
+#include "front/forms.h"
+#include "front/httpsettings.h"
+#include "store/schema.h"
+#include "support/log.h"
 
 #include <chrono>
 #include <set>

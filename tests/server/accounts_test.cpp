@@ -1,6 +1,6 @@
 // Sign-up, log-in and the account check.
 
-#include "loginthrottle.h"
+#include "store/loginthrottle.h"
 #include "support.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 // Schema versions: a database of the version before this build's opens with its rows and is
 // brought up to date; one of a newer version is refused, untouched.
 
-#include "pgconnection.h"
-#include "schema.h"
-#include "sqliteconnection.h"
+#include "store/pgconnection.h"
+#include "store/schema.h"
+#include "store/sqliteconnection.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

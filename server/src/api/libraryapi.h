@@ -1,0 +1,51 @@
+#pragma once
+
+#include "front/http.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace pelumo {
+
+class AccountStore;
+class ClipStore;
+class MediaFiles;
+
+// "/getvids/", "/deletevids/" and the two per-clip notices. A user changes only their own
+// clips: the user id must own the record named, or nothing happens and the answer is 404.
+class LibraryApi
+{
+public:
+    LibraryApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files);
+
+    void list(const http::Request& req, http::Response& res);
+    void remove(const http::Request& req, http::Response& res);
+    void sendNotice(const http::Request& req, http::Response& res);
+    void makePublic(const http::Request& req, http::Response& res);
+
+private:
+    // The answer for uid, made anew only when the clips changed since it was last made.
+    [[nodiscard]] std::shared_ptr<const std::string> listText(std::int32_t uid);
+    [[nodiscard]] std::string makeListText(std::int32_t uid);
+
+    using Setter = bool (ClipStore::*)(std::int32_t, const std::string&, bool);
+    void changeFlag(
+        const http::Request& req, http::Response& res, const std::string& flagName, Setter setter);
+
+    AccountStore& m_accounts;
+    ClipStore& m_clips;
+    MediaFiles& m_files;
+
+    struct Listed
+    {
+        std::uint64_t version = 0;
+        std::shared_ptr<const std::string> text;
+    };
+    std::mutex m_listedMutex;
+    std::unordered_map<std::int32_t, Listed> m_listed;
+};
+
+} // namespace pelumo
