@@ -122,6 +122,11 @@ TEST(StalledEngine, RequestsAreAnsweredBusyUntilTheServerAnswersAgain)
         EXPECT_EQ(answer->get_header_value("Retry-After"), "2") << path;
         EXPECT_LT(took, std::chrono::seconds(20)) << path;
     }
+    // An upload meets the database before its body is taken.
+    const auto started = std::chrono::steady_clock::now();
+    const Fetched sent = upload(service, { "abc12345", uid, "0", "Ann", tinyClip() });
+    EXPECT_EQ(sent.status, 503) << sent.body;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     stopped.reset();
     EXPECT_EQ(
         postForm(service.serviceUrl(), "/chk2/", { { "uid", uid } })["resultMsg"], "ACCT_VALID");
