@@ -15,11 +15,12 @@
 class Handlers;
 
 // Every control of the MainScreen, composed of one group per feature; each group
-// declares, makes and places its own controls, and the view reaches them through the
-// group (`controls.record.btnMainRecord2`). The features read them flat
-// (`c.btnMainRecord2`). The pages are patterns of shown, hidden, wired and unwired
-// controls over this one set. The caption line, the view-count line and the advert
-// banner are made at run time, at most one of each, and removed by any feature.
+// declares, makes, places and sets up its own controls. A group is a base here, so the
+// features read its controls flat (`c.btnMainRecord2`), and a gadget that the view reads
+// as a value with typed members (`controls.record.btnMainRecord2`), each name checked by
+// qmllint. The pages are patterns of shown, hidden, wired and unwired controls over this
+// one set. The caption line, the view-count line and the advert banner are made at run
+// time, at most one of each, and removed by any feature.
 class MainControls : public QObject,
                      public MenuControls,
                      public RecordControls,
