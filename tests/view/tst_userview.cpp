@@ -5,25 +5,19 @@
 #include "account/signupscreen.h"
 #include "app/mainscreen.h"
 #include "app/shell.h"
-#include "app/viewfont.h"
 #include "controls/grouphelpers.h"
 #include "doubleclick.h"
 #include "library/cloudplayback.h"
 #include "platform/desktopcameraapp.h"
-#include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
-#include "platform/playerthreads.h"
 #include "platform/sharesheet.h"
 #include "service/formanswer.h"
-#include "service/serviceclient.h"
-#include "store/store.h"
 #include "support/fakeplatform.h"
 #include "support/loopbackserver.h"
+#include "viewwindow.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -82,42 +76,15 @@ class TestUserView : public QObject
 private slots:
     void init()
     {
-        m_browser.opened.clear();
-        m_folders = std::make_unique<TempFolders>();
-        m_server = std::make_unique<LoopbackServer>();
-        m_store = std::make_unique<Store>(m_folders->privateStorage());
-        m_service = std::make_unique<ServiceClient>(m_network,
-            Addresses { m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
-                m_server->baseUrl(), 5000, m_server->baseUrl() });
-        m_cameraApp = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
-        m_shell = std::make_unique<Shell>(
-            Shell::Services { *m_store, *m_service, m_events, m_browser, m_cameras, *m_cameraApp,
-                *m_folders, m_shareSheet, m_fileChooser, m_playerThreads });
-        m_shell->start();
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->setInitialProperties(
-            { { QStringLiteral("shell"), QVariant::fromValue(m_shell.get()) },
-                { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(m_cameraApp.get()) },
-                { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&m_shareSheet) },
-                { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&m_fileChooser) } });
-        installViewFont(); // as the app does
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_view = std::make_unique<ViewWindow>();
+        QVERIFY(m_view->open());
+        m_window = m_view->window;
         QTRY_VERIFY(item(QStringLiteral("btn_homeLogin")));
     }
 
     void cleanup()
     {
-        m_engine.reset();
-        m_shell.reset();
-        m_cameraApp.reset();
-        m_service.reset();
-        m_store.reset();
-        m_server.reset();
-        m_folders.reset();
+        m_view.reset();
         m_media.reset();
     }
 
@@ -196,7 +163,7 @@ private slots:
                 openMainScreen();
                 if (QTest::currentTestFailed())
                     return;
-                auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
+                auto* c = qobject_cast<MainScreen*>(m_view->shell.screen())->controls();
                 QTRY_VERIFY(!c->usernameHolder->text().isEmpty()); // the account is loaded
                 click(QStringLiteral("topmenuSettings"));
                 QTRY_COMPARE(item(QStringLiteral("usernameHolder"))->opacity(), 1.0);
@@ -288,12 +255,12 @@ private:
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(50);
-        QCOMPARE(m_shell->screenName(), screen);
-        QVERIFY2(m_browser.opened.isEmpty(),
-            qPrintable(m_browser.opened.value(0).toString() + " was opened"));
+        QCOMPARE(m_view->shell.screenName(), screen);
+        QVERIFY2(m_view->browser.opened.isEmpty(),
+            qPrintable(m_view->browser.opened.value(0).toString() + " was opened"));
         // A click there after the double-click interval follows the link under it.
         QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
-        QTRY_COMPARE(m_browser.opened.size(), 1);
+        QTRY_COMPARE(m_view->browser.opened.size(), 1);
     }
 
     void doubleClickOnRecord()
@@ -309,12 +276,12 @@ private:
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(50);
-        QVERIFY(m_cameraApp->isActive());
-        QVERIFY(!m_cameraApp->isRecording());
+        QVERIFY(m_view->cameraApp.isActive());
+        QVERIFY(!m_view->cameraApp.isRecording());
         // A later click there records.
         click(QStringLiteral("btn_recorderRecord"));
-        QTRY_VERIFY(m_cameraApp->isRecording());
-        m_cameraApp->cancel();
+        QTRY_VERIFY(m_view->cameraApp.isRecording());
+        m_view->cameraApp.cancel();
     }
 
     void doubleTapOnOk()
@@ -322,13 +289,13 @@ private:
         showLoginPopup(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_view->server.requests().size(), 1);
         doubleClickAcross(centreOf(QStringLiteral("btn_loginOK")),
             [&] { return !visible(QStringLiteral("statusBg_login")); });
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(50);
-        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_view->server.requests().size(), 1);
     }
 
     void deleteBoxLeaves(const char* name)
@@ -337,7 +304,7 @@ private:
         openCloudList(QStringLiteral("r0;r1;r2"), true);
         if (QTest::currentTestFailed())
             return;
-        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        auto* main = qobject_cast<MainScreen*>(m_view->shell.screen());
         auto* c = main->controls();
         click(QStringLiteral("btnDelete"));
         QTRY_VERIFY(visible(QStringLiteral("statusmsg_areyousure")));
@@ -360,11 +327,11 @@ private:
         else if (control == u"btnPreview")
             QTRY_VERIFY(main->cloudPlayback().phase() != CloudPlayback::Phase::Idle);
         else if (control == u"btnSendTo999")
-            QTRY_COMPARE(m_shell->state()->sharePressed(), 1);
+            QTRY_COMPARE(m_view->shell.state()->sharePressed(), 1);
         else
             QTRY_VERIFY(visible(QStringLiteral("initRecordSwitch00")));
         QTRY_VERIFY(!c->statusmsg_areyousure->shown());
-        m_server->releaseHeld();
+        m_view->server.releaseHeld();
     }
 
     void formPopupBlocks()
@@ -374,12 +341,12 @@ private:
             return;
         click(QStringLiteral("btn_loginLogin"));
         QTRY_VERIFY(visible(QStringLiteral("btn_loginOK")));
-        auto* login = qobject_cast<LoginScreen*>(m_shell->screen());
+        auto* login = qobject_cast<LoginScreen*>(m_view->shell.screen());
         login->email_txt2->setText(QStringLiteral("ann@example.com"));
         login->passwd_txt2->setText(QStringLiteral("secret"));
         click(QStringLiteral("btn_loginLogin"));
         QTest::qWait(50);
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_view->server.requests().isEmpty());
     }
 
     void labelsOnTheTopLine()
@@ -399,9 +366,9 @@ private:
         QCOMPARE(date.y(), bars.bottom() + 3);
 
         // A local clip's caption sits where the date does.
-        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        auto* main = qobject_cast<MainScreen*>(m_view->shell.screen());
         main->state()._videoIDNewest
-            = QUrl::fromLocalFile(m_folders->documents() + "/a.mp4").toString();
+            = QUrl::fromLocalFile(m_view->folders.documents() + "/a.mp4").toString();
         click(QStringLiteral("topmenuView"));
         QTRY_VERIFY(visible(QStringLiteral("btnPreview")));
         click(QStringLiteral("btnPreview"));
@@ -414,7 +381,7 @@ private:
         openMainScreen();
         if (QTest::currentTestFailed())
             return;
-        auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
+        auto* c = qobject_cast<MainScreen*>(m_view->shell.screen())->controls();
         showBusy(*c);
         c->txt_mc3->setText(QStringLiteral("42"));
         QTRY_VERIFY(visible(QStringLiteral("txt_mc3")));
@@ -441,7 +408,7 @@ private:
         QCOMPARE(ok->scale(), 1.0);
         // It still shows the pointing hand: nothing over the page takes the cursor.
         QTRY_COMPARE(m_window->cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(!qobject_cast<LoginScreen*>(m_shell->screen())->btn_loginOK->highlighted());
+        QVERIFY(!qobject_cast<LoginScreen*>(m_view->shell.screen())->btn_loginOK->highlighted());
     }
 
     void accountLabelsDarkGrey()
@@ -449,7 +416,7 @@ private:
         openMainScreen();
         if (QTest::currentTestFailed())
             return;
-        auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
+        auto* c = qobject_cast<MainScreen*>(m_view->shell.screen())->controls();
         QTRY_VERIFY(!c->usernameHolder->text().isEmpty());
         click(QStringLiteral("topmenuSettings"));
         QTRY_COMPARE(item(QStringLiteral("usernameHolder"))->opacity(), 1.0);
@@ -476,7 +443,7 @@ private:
         goTo(QStringLiteral("btn_homeSignup"), QStringLiteral("email_txt"));
         if (QTest::currentTestFailed())
             return;
-        auto* signup = qobject_cast<SignupScreen*>(m_shell->screen());
+        auto* signup = qobject_cast<SignupScreen*>(m_view->shell.screen());
         signup->email_txt->setText(QStringLiteral("ann@example.com"));
         signup->username_txt->setText(QStringLiteral("ann"));
         signup->passwd_txt->setText(QStringLiteral("secret"));
@@ -522,13 +489,13 @@ private:
     // empty fields, no request at all): the form's message popup comes up.
     void showLoginPopup(const QString& email, const QString& password)
     {
-        m_server->setScript([](const LoopbackServer::Request&) {
+        m_view->server.setScript([](const LoopbackServer::Request&) {
             return LoopbackServer::Reply { 200, "" };
         });
         goTo(QStringLiteral("btn_homeLogin"), QStringLiteral("email_txt2"));
         if (QTest::currentTestFailed())
             return;
-        auto* login = qobject_cast<LoginScreen*>(m_shell->screen());
+        auto* login = qobject_cast<LoginScreen*>(m_view->shell.screen());
         login->email_txt2->setText(email);
         login->passwd_txt2->setText(password);
         click(QStringLiteral("btn_loginLogin"));
@@ -543,7 +510,7 @@ private:
         openMainScreen();
         if (QTest::currentTestFailed())
             return nullptr;
-        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        auto* main = qobject_cast<MainScreen*>(m_view->shell.screen());
         main->state()._videoIDNewest = QStringLiteral("file:///clip.mp4");
         click(QStringLiteral("topmenuView"));
         if (!QTest::qWaitFor([this] { return visible(QStringLiteral("videoPreview")); }, 5000)) {
@@ -555,10 +522,10 @@ private:
 
     void openMainScreen()
     {
-        m_server->setScript([](const LoopbackServer::Request&) {
+        m_view->server.setScript([](const LoopbackServer::Request&) {
             return LoopbackServer::Reply { 200, "resultMsg=ACCT_INVALID" };
         });
-        m_shell->goTo(ScreenId::Main);
+        m_view->shell.goTo(ScreenId::Main);
         QTRY_VERIFY(item(QStringLiteral("MainScreen")));
         QTRY_VERIFY(visible(QStringLiteral("topmenuView")));
     }
@@ -573,7 +540,7 @@ private:
                 items << item.arg(i);
             return items.join(';');
         };
-        m_list = encodeForm({ { "resultMsg", "REQUEST_VALID" }, { "videoids", ids },
+        const QByteArray list = encodeForm({ { "resultMsg", "REQUEST_VALID" }, { "videoids", ids },
             { "movieids", repeat(QStringLiteral("m%1")) },
             { "cdates", repeat(QStringLiteral("Mar %1, 2025 3:05 AM")) },
             { "vcount", repeat(QStringLiteral("%1")) },
@@ -586,24 +553,7 @@ private:
             QDir().mkpath(m_media->filePath(QStringLiteral("thumbs")));
             QVERIFY(picture.save(m_media->filePath(QStringLiteral("thumbs/r0.jpg")), "PNG"));
         }
-        m_server->setScript([this](const LoopbackServer::Request& request) {
-            const auto path = request.path();
-            LoopbackServer::Reply reply;
-            if (path == "/getvids/")
-                reply.body = m_list;
-            else if (path == "/adverts/")
-                reply.body = "adslist=&adsurllist=";
-            else if (path == "/chk2/" || path == "/deletevids/")
-                reply.body = "resultMsg=ACCT_INVALID";
-            else if (path.endsWith(".777.flv"))
-                reply.mode = LoopbackServer::Reply::Mode::Hold;
-            else
-                reply.file
-                    = m_media->filePath(QString::fromUtf8(path)
-                                            .remove(QStringLiteral("/videobank/videogreetings"))
-                                            .mid(1));
-            return reply;
-        });
+        m_view->serveCloud(list, "adslist=&adsurllist=", m_media->path());
     }
 
     void openCloudList(const QString& ids, bool thumbnails)
@@ -617,7 +567,7 @@ private:
         click(QStringLiteral("topmenuView"));
         QTRY_VERIFY(visible(QStringLiteral("btnSharecloud")));
         click(QStringLiteral("btnSharecloud"));
-        auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
+        auto* c = qobject_cast<MainScreen*>(m_view->shell.screen())->controls();
         QTRY_VERIFY(c->btnDelete->wired() && c->vcountHolder());
         QTRY_VERIFY(visible(QStringLiteral("vcountHolder")));
     }
@@ -716,23 +666,9 @@ private:
         return false;
     }
 
-    std::unique_ptr<TempFolders> m_folders;
-    std::unique_ptr<LoopbackServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_media;
-    QByteArray m_list;
-    QNetworkAccessManager m_network;
-    std::unique_ptr<Store> m_store;
-    std::unique_ptr<ServiceClient> m_service;
-    FakeAppEvents m_events;
-    RecordingBrowser m_browser;
-    DesktopShareSheet m_shareSheet { m_browser };
-    DesktopFileChooser m_fileChooser;
-    DesktopCameras m_cameras;
-    std::unique_ptr<DesktopCameraApp> m_cameraApp;
-    PlayerThreads m_playerThreads;
-    std::unique_ptr<Shell> m_shell;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<ViewWindow> m_view;
     QQuickWindow* m_window = nullptr;
+    std::unique_ptr<QTemporaryDir> m_media;
 };
 
 QTEST_MAIN(TestUserView)

@@ -3,25 +3,20 @@
 #include "app/homescreen.h"
 #include "app/mainscreen.h"
 #include "app/shell.h"
-#include "app/viewfont.h"
 #include "controls/grouphelpers.h"
 #include "library/cloudplayback.h"
 #include "platform/desktopcameraapp.h"
-#include "platform/desktopcameras.h"
 #include "platform/filechooser.h"
-#include "platform/playerthreads.h"
 #include "platform/sharesheet.h"
 #include "service/formanswer.h"
-#include "service/serviceclient.h"
-#include "store/store.h"
 #include "support/fakeplatform.h"
 #include "support/loopbackserver.h"
+#include "viewwindow.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -37,41 +32,12 @@ class TestView : public QObject
 private slots:
     void init()
     {
-        m_folders = std::make_unique<TempFolders>();
-        m_server = std::make_unique<LoopbackServer>();
-        m_store = std::make_unique<Store>(m_folders->privateStorage());
-        m_service = std::make_unique<ServiceClient>(m_network,
-            Addresses { m_server->baseUrl(), QStringLiteral("127.0.0.1"), m_server->port(),
-                m_server->baseUrl(), 5000, m_server->baseUrl() });
-        m_cameraAppPtr = std::make_unique<DesktopCameraApp>(*m_folders, m_cameras);
-        m_shell = std::make_unique<Shell>(
-            Shell::Services { *m_store, *m_service, m_events, m_browser, m_cameras, *m_cameraAppPtr,
-                *m_folders, m_shareSheet, m_fileChooser, m_playerThreads });
-        m_shell->start();
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->setInitialProperties({ { QStringLiteral("shell"),
-                                             QVariant::fromValue(m_shell.get()) },
-            { QStringLiteral("cameraApp"), QVariant::fromValue<QObject*>(m_cameraAppPtr.get()) },
-            { QStringLiteral("shareSheet"), QVariant::fromValue<QObject*>(&m_shareSheet) },
-            { QStringLiteral("fileChooser"), QVariant::fromValue<QObject*>(&m_fileChooser) } });
-        installViewFont(); // as the app does
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pelumo/Main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_view = std::make_unique<ViewWindow>();
+        QVERIFY(m_view->open());
+        m_window = m_view->window;
     }
 
-    void cleanup()
-    {
-        m_engine.reset();
-        m_shell.reset();
-        m_cameraAppPtr.reset();
-        m_service.reset();
-        m_store.reset();
-        m_server.reset();
-        m_folders.reset();
-    }
+    void cleanup() { m_view.reset(); }
 
     void windowIsTitledAndScalesTheDesign()
     {
@@ -88,7 +54,7 @@ private slots:
 
     void homeScreenControlsAreBound()
     {
-        auto* home = qobject_cast<HomeScreen*>(m_shell->screen());
+        auto* home = qobject_cast<HomeScreen*>(m_view->shell.screen());
         QVERIFY(home);
         QTRY_VERIFY(home->btn_homeLogin->shown());
         for (auto* control : { home->btn_homeLogin, home->btn_homeSignup, home->msg_storeError }) {
@@ -117,7 +83,7 @@ private slots:
 
     void hoverHighlightsAndAClickGoesToTheLoginScreen()
     {
-        auto* home = qobject_cast<HomeScreen*>(m_shell->screen());
+        auto* home = qobject_cast<HomeScreen*>(m_view->shell.screen());
         QTRY_VERIFY(home->btn_homeLogin->shown());
         auto* item = findItem(QStringLiteral("btn_homeLogin"));
         QVERIFY(item);
@@ -126,7 +92,7 @@ private slots:
         QTest::mouseMove(m_window, centre);
         QTRY_VERIFY(home->btn_homeLogin->highlighted());
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
-        QTRY_COMPARE(m_shell->screenName(), QStringLiteral("LoginScreen"));
+        QTRY_COMPARE(m_view->shell.screenName(), QStringLiteral("LoginScreen"));
         QTRY_VERIFY(findItem(QStringLiteral("LoginScreen")));
         QTRY_VERIFY(!findItem(QStringLiteral("HomeScreen")));
 
@@ -136,7 +102,7 @@ private slots:
         auto* action = QAccessible::queryAccessibleInterface(back)->actionInterface();
         QVERIFY(action);
         action->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(m_shell->screenName(), QStringLiteral("HomeScreen"));
+        QTRY_COMPARE(m_view->shell.screenName(), QStringLiteral("HomeScreen"));
         QTRY_VERIFY(findItem(QStringLiteral("HomeScreen")));
     }
 
@@ -151,10 +117,10 @@ private slots:
     void everyControlIsBound()
     {
         QFETCH(int, screen);
-        m_shell->goTo(ScreenId(screen));
-        QTRY_VERIFY(m_shell->screenName() != QStringLiteral("HomeScreen"));
-        QTRY_VERIFY(findItem(m_shell->screenName()));
-        const auto controls = m_shell->screen()->findChildren<Control*>();
+        m_view->shell.goTo(ScreenId(screen));
+        QTRY_VERIFY(m_view->shell.screenName() != QStringLiteral("HomeScreen"));
+        QTRY_VERIFY(findItem(m_view->shell.screenName()));
+        const auto controls = m_view->shell.screen()->findChildren<Control*>();
         QVERIFY(controls.size() > 10);
         for (auto* control : controls) {
             auto* item = findItem(control->objectName());
@@ -172,9 +138,9 @@ private slots:
     // name, and the view draws that very control.
     void everyMainControlIsInOneGroup()
     {
-        m_shell->goTo(ScreenId::Main);
+        m_view->shell.goTo(ScreenId::Main);
         QTRY_VERIFY(findItem(QStringLiteral("MainScreen")));
-        auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
+        auto* c = qobject_cast<MainScreen*>(m_view->shell.screen())->controls();
         QSet<QString> grouped;
         const QMetaObject* set = c->metaObject();
         for (int i = set->propertyOffset(); i < set->propertyCount(); ++i) {
@@ -201,16 +167,16 @@ private slots:
             }
         }
         QSet<QString> made;
-        for (auto* control : m_shell->screen()->findChildren<Control*>())
+        for (auto* control : m_view->shell.screen()->findChildren<Control*>())
             made.insert(control->objectName());
         QCOMPARE(grouped, made);
     }
 
     void mainScreenPages()
     {
-        m_shell->goTo(ScreenId::Main);
-        QTRY_VERIFY(qobject_cast<MainScreen*>(m_shell->screen()));
-        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        m_view->shell.goTo(ScreenId::Main);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(m_view->shell.screen()));
+        auto* main = qobject_cast<MainScreen*>(m_view->shell.screen());
         auto* c = main->controls();
         QTRY_VERIFY(findItem(QStringLiteral("MainScreen")));
         QTRY_VERIFY(c->videoPreview->videoSink());
@@ -219,11 +185,11 @@ private slots:
 
         // The recorder page: a real take on the test card, ended with Stop.
         clickOn(QStringLiteral("btnMainRecord2"));
-        QTRY_VERIFY(m_cameraAppPtr->property("active").toBool());
+        QTRY_VERIFY(m_view->cameraApp.property("active").toBool());
         QTRY_VERIFY(findItem(QStringLiteral("btn_recorderRecord"))->isVisible());
         shoot(QStringLiteral("recorder-page.png"));
         clickOn(QStringLiteral("btn_recorderRecord"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_cameraAppPtr->property("seconds").toInt() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->cameraApp.property("seconds").toInt() >= 1, 10000);
         shoot(QStringLiteral("recorder-recording.png"));
         clickOn(QStringLiteral("btn_recorderStop"));
         QTRY_VERIFY_WITH_TIMEOUT(c->btnStop->shown(), 15000); // the clip came back and plays
@@ -242,9 +208,9 @@ private slots:
 
     void sendingViews()
     {
-        m_shell->goTo(ScreenId::Main);
-        QTRY_VERIFY(qobject_cast<MainScreen*>(m_shell->screen()));
-        auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
+        m_view->shell.goTo(ScreenId::Main);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(m_view->shell.screen()));
+        auto* c = qobject_cast<MainScreen*>(m_view->shell.screen())->controls();
         QTRY_VERIFY(findItem(QStringLiteral("MainScreen")));
 
         // The upload's percentage inside the busy panel's spinner.
@@ -258,7 +224,7 @@ private slots:
         clearBusy(*c);
 
         // A click on a switch flips it in the view.
-        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        auto* main = qobject_cast<MainScreen*>(m_view->shell.screen());
         showVideoSwitches(*c, main->state());
         QTRY_VERIFY(findItem(QStringLiteral("checkboxNotify0"))->isVisible());
         clickOn(QStringLiteral("checkboxNotify0"));
@@ -270,7 +236,7 @@ private slots:
 
         // The share sheet: every item named, with its text, and its buttons pressable.
         const QString link = QStringLiteral("http://127.0.0.1/s/?v=k3x9a0qz");
-        m_shareSheet.share(
+        m_view->shareSheet.share(
             QStringLiteral("New video msg from ann & bob"), link, QStringLiteral("Share on:"));
         QTRY_VERIFY(findItem(QStringLiteral("shareSheet"))->isVisible());
         const QList<std::pair<QString, QString>> texts = { { "txt_shareTitle", "Share on:" },
@@ -291,15 +257,15 @@ private slots:
 
         press(QStringLiteral("btn_shareMail"));
         QTRY_VERIFY(!findItem(QStringLiteral("shareSheet"))); // the sheet is made only while up
-        QCOMPARE(m_browser.opened.last().toEncoded(),
+        QCOMPARE(m_view->browser.opened.last().toEncoded(),
             QByteArray(
                 "mailto:?subject=New%20video%20msg%20from%20ann%20%26%20bob&body=http%3A%2F%2F"
                 "127.0.0.1%2Fs%2F%3Fv%3Dk3x9a0qz"));
-        m_shareSheet.share(QStringLiteral("s"), link, QStringLiteral("Share on:"));
+        m_view->shareSheet.share(QStringLiteral("s"), link, QStringLiteral("Share on:"));
         QTRY_VERIFY(findItem(QStringLiteral("shareSheet")));
         clickOn(QStringLiteral("btn_shareOpen"));
-        QTRY_COMPARE(m_browser.opened.last(), QUrl(link));
-        m_shareSheet.share(QStringLiteral("s"), link, QStringLiteral("Share on:"));
+        QTRY_COMPARE(m_view->browser.opened.last(), QUrl(link));
+        m_view->shareSheet.share(QStringLiteral("s"), link, QStringLiteral("Share on:"));
         QTRY_VERIFY(findItem(QStringLiteral("shareSheet")));
         clickOn(QStringLiteral("btn_shareCopy"));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), link);
@@ -310,32 +276,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!findItem(QStringLiteral("txt_shareNotice"))->isVisible(), 10000);
 
         // The file dialog opens with the chooser's title, filter and folder.
-        auto* dialog
-            = m_engine->rootObjects().first()->findChild<QObject*>(QStringLiteral("fileDialog"));
+        auto* dialog = m_view->engine.rootObjects().first()->findChild<QObject*>(
+            QStringLiteral("fileDialog"));
         QVERIFY(dialog);
-        QSignalSpy selected(&m_fileChooser, &FileChooser::selected);
-        QSignalSpy canceled(&m_fileChooser, &FileChooser::canceled);
-        QFile clip(m_folders->documents() + QStringLiteral("/a.mp4"));
+        QSignalSpy selected(&m_view->fileChooser, &FileChooser::selected);
+        QSignalSpy canceled(&m_view->fileChooser, &FileChooser::canceled);
+        QFile clip(m_view->folders.documents() + QStringLiteral("/a.mp4"));
         QVERIFY(clip.open(QIODevice::WriteOnly));
         clip.close();
         // As if the user had picked the file: the dialog takes a selection made before it opens.
         const auto chosen = QUrl::fromLocalFile(clip.fileName());
         dialog->setProperty("selectedFile", chosen);
-        m_fileChooser.open(QStringLiteral("Open"), QStringLiteral("Pelumo Files"),
+        m_view->fileChooser.open(QStringLiteral("Open"), QStringLiteral("Pelumo Files"),
             { QStringLiteral("*.mp4"), QStringLiteral("*.mov"), QStringLiteral("*.flv") },
-            m_folders->documents());
+            m_view->folders.documents());
         QTRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Open"));
         QCOMPARE(dialog->property("nameFilters").toStringList(),
             QStringList({ "Pelumo Files (*.mp4 *.mov *.flv)" }));
-        QCOMPARE(
-            dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_folders->documents()));
+        QCOMPARE(dialog->property("currentFolder").toUrl(),
+            QUrl::fromLocalFile(m_view->folders.documents()));
         shoot(QStringLiteral("file-dialog.png"));
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
         QTRY_COMPARE(selected.size() + canceled.size(), 1);
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().at(1).toUrl(), chosen);
-        QVERIFY(!m_fileChooser.isActive());
+        QVERIFY(!m_view->fileChooser.isActive());
         QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
@@ -356,31 +322,16 @@ private slots:
               };
         picture(QStringLiteral("thumbs/r1.jpg"), { 360, 240 }, QColor(30, 110, 170), "r1");
         picture(QStringLiteral("adverts/4.png"), { 320, 50 }, QColor(220, 130, 20), "Advert 4");
-        QByteArray list = encodeForm({ { "resultMsg", "REQUEST_VALID" }, { "videoids", "r0;r1;r2" },
-            { "movieids", "m0;m1;m2" },
+        const QByteArray list = encodeForm({ { "resultMsg", "REQUEST_VALID" },
+            { "videoids", "r0;r1;r2" }, { "movieids", "m0;m1;m2" },
             { "cdates", "Mar 9, 2025 3:05 AM;Mar 10, 2025 9:41 PM;Apr 1, 2025 12:00 PM" },
             { "vcount", "0;1;12" }, { "thumbsize", "360x240;360x240;360x240" },
             { "orients", "landscape;landscape;landscape" } });
-        m_server->setScript([&](const LoopbackServer::Request& request) {
-            const auto path = request.path();
-            LoopbackServer::Reply reply;
-            if (path == "/getvids/")
-                reply.body = list;
-            else if (path == "/adverts/")
-                reply.body = "adslist=4&adsurllist=http%3A%2F%2F127.0.0.1%2F";
-            else if (path == "/chk2/" || path == "/deletevids/")
-                reply.body = "resultMsg=ACCT_INVALID";
-            else if (path.endsWith(".777.flv"))
-                reply.mode = LoopbackServer::Reply::Mode::Hold;
-            else
-                reply.file = media.filePath(QString::fromUtf8(path)
-                                                .remove(QStringLiteral("/videobank/videogreetings"))
-                                                .mid(1));
-            return reply;
-        });
-        m_shell->goTo(ScreenId::Main);
-        QTRY_VERIFY(qobject_cast<MainScreen*>(m_shell->screen()));
-        auto* main = qobject_cast<MainScreen*>(m_shell->screen());
+        const QByteArray adverts = "adslist=4&adsurllist=http%3A%2F%2F127.0.0.1%2F";
+        m_view->serveCloud(list, adverts, media.path());
+        m_view->shell.goTo(ScreenId::Main);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(m_view->shell.screen()));
+        auto* main = qobject_cast<MainScreen*>(m_view->shell.screen());
         auto* c = main->controls();
         QTRY_VERIFY(findItem(QStringLiteral("MainScreen")));
         clickOn(QStringLiteral("topmenuView"));
@@ -425,16 +376,17 @@ private slots:
         clickOn(QStringLiteral("btnStop"));
         QTRY_COMPARE(main->cloudPlayback().phase(), CloudPlayback::Phase::Idle);
 
-        list = encodeForm(
-            { { "resultMsg", "REQUEST_VALID" }, { "videoids", "0" }, { "movieids", "0" },
-                { "cdates", "0" }, { "vcount", "0" }, { "thumbsize", "0" }, { "orients", "0" } });
+        m_view->serveCloud(
+            encodeForm({ { "resultMsg", "REQUEST_VALID" }, { "videoids", "0" }, { "movieids", "0" },
+                { "cdates", "0" }, { "vcount", "0" }, { "thumbsize", "0" }, { "orients", "0" } }),
+            adverts, media.path());
         clickOn(QStringLiteral("topmenuView"));
         clickOn(QStringLiteral("btnSharecloud"));
         QTRY_VERIFY(c->novideosaved2->shown());
         QTRY_VERIFY(findItem(QStringLiteral("novideosaved2"))->isVisible());
         shoot(QStringLiteral("cloud-no-videos.png"));
 
-        m_server->setScript([](const LoopbackServer::Request&) {
+        m_view->server.setScript([](const LoopbackServer::Request&) {
             return LoopbackServer::Reply { 503, "" };
         });
         clickOn(QStringLiteral("topmenuView"));
@@ -444,19 +396,19 @@ private slots:
         shoot(QStringLiteral("cloud-offline.png"));
         clickOn(QStringLiteral("btn_ok_offline2"));
         QTRY_VERIFY(!c->statusmsg_offline->shown());
-        m_server->releaseHeld();
+        m_view->server.releaseHeld();
     }
 
     void loginScreenStates()
     {
-        m_server->setScript([](const LoopbackServer::Request& request) {
+        m_view->server.setScript([](const LoopbackServer::Request& request) {
             return request.formValue(QStringLiteral("passwd")) == u"hold"
                 ? LoopbackServer::Reply { 200, {}, {}, LoopbackServer::Reply::Mode::Hold }
                 : LoopbackServer::Reply { 200, "resultMsg=LOGIN_INVALID" };
         });
-        m_shell->goTo(ScreenId::Login);
-        QTRY_VERIFY(qobject_cast<LoginScreen*>(m_shell->screen()));
-        auto* login = qobject_cast<LoginScreen*>(m_shell->screen());
+        m_view->shell.goTo(ScreenId::Login);
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(m_view->shell.screen()));
+        auto* login = qobject_cast<LoginScreen*>(m_view->shell.screen());
         QTRY_VERIFY(findItem(QStringLiteral("LoginScreen")));
         shoot(QStringLiteral("login-form.png"));
 
@@ -479,17 +431,17 @@ private slots:
         clickOn(QStringLiteral("btn_loginLogin"));
         QVERIFY(login->msg_LoginError1->shown());
         QVERIFY(!login->preloader1->shown());
-        QVERIFY(m_server->barrier());
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_view->server.barrier());
+        QVERIFY(m_view->server.requests().isEmpty());
         // A screen reader's press (a second click here would make a double click).
         press(QStringLiteral("btn_loginOK"));
         QTRY_VERIFY(!login->statusBg_login->shown());
 
         login->email_txt2->setText(QStringLiteral("ann@example.com"));
         clickOn(QStringLiteral("btn_loginLogin"));
-        QTRY_COMPARE(m_server->requests().size(), 1);
+        QTRY_COMPARE(m_view->server.requests().size(), 1);
         shoot(QStringLiteral("login-busy.png"));
-        m_server->releaseHeld(); // an empty answer: the service is not usable
+        m_view->server.releaseHeld(); // an empty answer: the service is not usable
         QTRY_VERIFY(login->msg_loginUnreachable->shown());
         shoot(QStringLiteral("login-unreachable.png"));
         clickOn(QStringLiteral("btn_loginOK"));
@@ -502,14 +454,14 @@ private slots:
 
     void signupScreenStates()
     {
-        m_server->setScript([](const LoopbackServer::Request& request) {
+        m_view->server.setScript([](const LoopbackServer::Request& request) {
             return request.formValue(QStringLiteral("username")) == u"hold"
                 ? LoopbackServer::Reply { 200, {}, {}, LoopbackServer::Reply::Mode::Hold }
                 : LoopbackServer::Reply { 200, "resultMsg=ACCT_EXISTS" };
         });
-        m_shell->goTo(ScreenId::Signup);
-        QTRY_VERIFY(qobject_cast<SignupScreen*>(m_shell->screen()));
-        auto* signup = qobject_cast<SignupScreen*>(m_shell->screen());
+        m_view->shell.goTo(ScreenId::Signup);
+        QTRY_VERIFY(qobject_cast<SignupScreen*>(m_view->shell.screen()));
+        auto* signup = qobject_cast<SignupScreen*>(m_view->shell.screen());
         QTRY_VERIFY(findItem(QStringLiteral("SignupScreen")));
         shoot(QStringLiteral("signup-form.png"));
 
@@ -523,9 +475,9 @@ private slots:
 
         signup->passwd_txt->setText(QStringLiteral("abcd"));
         clickOn(QStringLiteral("btn_signupSignup"));
-        QTRY_COMPARE(m_server->requests().size(), 1);
+        QTRY_COMPARE(m_view->server.requests().size(), 1);
         shoot(QStringLiteral("signup-busy.png"));
-        m_server->releaseHeld();
+        m_view->server.releaseHeld();
         QTRY_VERIFY(signup->msg_signupUnreachable->shown());
         clickOn(QStringLiteral("btn_signupOK"));
 
@@ -597,21 +549,7 @@ private:
         QVERIFY(previous.save(QDir(QStringLiteral(PELUMO_SHOT_DIR)).filePath(file)));
     }
 
-    std::unique_ptr<TempFolders> m_folders;
-    std::unique_ptr<LoopbackServer> m_server;
-    QNetworkAccessManager m_network;
-    std::unique_ptr<Store> m_store;
-    std::unique_ptr<ServiceClient> m_service;
-    FakeAppEvents m_events;
-    RecordingBrowser m_browser;
-    DesktopShareSheet m_shareSheet { m_browser };
-    DesktopFileChooser m_fileChooser;
-    // The real desktop camera application: with no camera here, its test card.
-    DesktopCameras m_cameras;
-    std::unique_ptr<DesktopCameraApp> m_cameraAppPtr;
-    PlayerThreads m_playerThreads;
-    std::unique_ptr<Shell> m_shell;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<ViewWindow> m_view;
     QQuickWindow* m_window = nullptr;
 };
 

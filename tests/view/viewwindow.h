@@ -15,6 +15,7 @@
 #include "support/loopbackserver.h"
 #include "support/shownitem.h"
 
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -106,6 +107,31 @@ struct ViewWindow
     {
         server.setScript([bodies](const LoopbackServer::Request& request) {
             return LoopbackServer::Reply { 200, bodies.value(request.path()) };
+        });
+    }
+
+    // A cloud of clips: `list` answers "/getvids/" and `adverts` "/adverts/", the account
+    // check finds no account, every stream is held open, and any other path is a file in
+    // the folder `media` (the thumbnails).
+    void serveCloud(const QByteArray& list, const QByteArray& adverts, const QString& media)
+    {
+        server.setScript([list, adverts, media](const LoopbackServer::Request& request) {
+            const auto path = request.path();
+            LoopbackServer::Reply reply;
+            if (path == "/getvids/")
+                reply.body = list;
+            else if (path == "/adverts/")
+                reply.body = adverts;
+            else if (path == "/chk2/" || path == "/deletevids/")
+                reply.body = "resultMsg=ACCT_INVALID";
+            else if (path.endsWith(".777.flv"))
+                reply.mode = LoopbackServer::Reply::Mode::Hold;
+            else
+                reply.file
+                    = QDir(media).filePath(QString::fromUtf8(path)
+                                               .remove(QStringLiteral("/videobank/videogreetings"))
+                                               .mid(1));
+            return reply;
         });
     }
 
