@@ -482,7 +482,24 @@ private:
                 "application/x-www-form-urlencoded", 33)
             == 0)
             parseQuery(m_req.body, m_req.params);
+        if (answeredQuickly()) {
+            answer();
+            return;
+        }
         work([this] { m_route->handler(m_req, m_res); }, [this] { answer(); });
+    }
+
+    bool answeredQuickly()
+    {
+        if (!m_route->quick)
+            return false;
+        try {
+            return m_route->quick(m_req, m_res);
+        } catch (const std::exception&) {
+            // The handler, on a worker, answers it or tells what went wrong.
+            m_res = {};
+            return false;
+        }
     }
 
     void failed(const std::string& what)
@@ -893,17 +910,23 @@ HttpServer::~HttpServer()
 
 void HttpServer::Get(const std::string& pattern, http::Handler handler)
 {
-    m_routes.push_back({ "GET", http::RoutePattern(pattern), std::move(handler), {} });
+    m_routes.push_back({ "GET", http::RoutePattern(pattern), std::move(handler), {}, {} });
 }
 
 void HttpServer::Post(const std::string& pattern, http::Handler handler)
 {
-    m_routes.push_back({ "POST", http::RoutePattern(pattern), std::move(handler), {} });
+    m_routes.push_back({ "POST", http::RoutePattern(pattern), std::move(handler), {}, {} });
+}
+
+void HttpServer::Post(const std::string& pattern, http::QuickHandler quick, http::Handler handler)
+{
+    m_routes.push_back(
+        { "POST", http::RoutePattern(pattern), std::move(handler), {}, std::move(quick) });
 }
 
 void HttpServer::PostStreamed(const std::string& pattern, http::StreamingHandler handler)
 {
-    m_routes.push_back({ "POST", http::RoutePattern(pattern), {}, std::move(handler) });
+    m_routes.push_back({ "POST", http::RoutePattern(pattern), {}, std::move(handler), {} });
 }
 
 int HttpServer::bind(const std::string& address, int port)
