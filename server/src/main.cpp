@@ -1,7 +1,7 @@
-#include "httpsettings.h"
-#include "log.h"
+#include "front/httpsettings.h"
 #include "options.h"
 #include "service.h"
+#include "support/log.h"
 
 #include <algorithm>
 #include <csignal>
@@ -20,8 +20,10 @@ int main(int argc, char** argv)
         std::cerr << "pelumo-service: " << parsed.message << "\n\n" << pelumo::usage();
         return 2;
     }
+    pelumo::setLogLevel(parsed.options->logLevel);
     if (sodium_init() < 0) {
-        pelumo::logLine("libsodium cannot start");
+        pelumo::logLine(
+            pelumo::LogLevel::Error, pelumo::LogCategory::Service, "libsodium cannot start");
         return 1;
     }
     const sigset_t stopSignals = pelumo::blockStopSignals();
@@ -42,10 +44,12 @@ int main(int argc, char** argv)
                   << " media=" << service.mediaPort() << std::endl;
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        pelumo::logLine(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        pelumo::logLine(pelumo::LogLevel::Info, pelumo::LogCategory::Service,
+            std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
         service.stop();
     } catch (const std::exception& error) {
-        pelumo::logLine(std::string("fatal: ") + error.what());
+        pelumo::logLine(pelumo::LogLevel::Error, pelumo::LogCategory::Service,
+            std::string("fatal: ") + error.what());
         return 1;
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "options.h"
 
-#include "database.h"
-#include "forwarding.h"
+#include "front/forwarding.h"
+#include "store/database.h"
 
 #include <charconv>
 #include <limits>
@@ -55,6 +55,7 @@ std::string usage()
            "http://BIND:PORT)\n"
            "  --trusted-proxy ADDR    a reverse proxy's address, whose X-Forwarded-For names\n"
            "                          the client; may be given more than once\n"
+           "  --log-level LEVEL       least level logged: info, warning or error (default info)\n"
            "  --help                  this text\n"
            "\n"
            "When both ports listen, one line goes to stdout:\n"
@@ -114,6 +115,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             ok = address.has_value();
             if (ok)
                 options.trustedProxies.push_back(*address);
+        } else if (flag == "--log-level") {
+            const auto level = parseLogLevel(value);
+            ok = level.has_value();
+            if (ok)
+                options.logLevel = *level;
         } else {
             parsed.message = "unknown option: " + flag;
             return parsed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/log.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,6 +32,7 @@ struct Options
     std::string mediaUrl;
     // Reverse proxies whose X-Forwarded-For names the client, as numeric addresses.
     std::vector<std::string> trustedProxies;
+    LogLevel logLevel = LogLevel::Info;
 };
 
 struct ParsedOptions

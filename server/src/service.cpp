@@ -1,11 +1,12 @@
 #include "service.h"
 
-#include "forms.h"
-#include "httpsettings.h"
-#include "log.h"
-#include "schema.h"
+#include "front/forms.h"
+#include "front/httpsettings.h"
+#include "store/schema.h"
+#include "support/log.h"
 
 #include <chrono>
+#include <optional>
 #include <set>
 
 namespace pelumo {
@@ -21,16 +22,79 @@ DatabaseAddress databaseOf(const Options& options)
 
 // A database that does not answer within its deadlines is a passing state: the client is
 // told to try again in a moment rather than that the request failed.
+void answerBusy(const std::string& path, const DatabaseUnavailable& error, http::Response& res)
+{
+    logLine(LogLevel::Warning, LogCategory::Store,
+        "database unavailable on " + path + ": " + error.what());
+    res = {};
+    res.set_header("Retry-After", "2");
+    sendText(res, 503, "database busy, try again in a moment");
+}
+
 http::Handler busyWhenStalled(http::Handler handler)
 {
     return [handler = std::move(handler)](const http::Request& req, http::Response& res) {
         try {
             handler(req, res);
         } catch (const DatabaseUnavailable& error) {
-            logLine("database unavailable on " + req.path + ": " + error.what());
-            res = {};
-            res.set_header("Retry-After", "2");
-            sendText(res, 503, "database busy, try again in a moment");
+            answerBusy(req.path, error, res);
+        }
+    };
+}
+
+// The same for a streamed body, whose route meets the database before the body, while its
+// parts arrive and once it is in.
+class BusyWhenStalledReceiver : public http::BodyReceiver
+{
+public:
+    BusyWhenStalledReceiver(std::unique_ptr<http::BodyReceiver> receiver, std::string path)
+        : m_receiver(std::move(receiver))
+        , m_path(std::move(path))
+    { }
+
+    bool receive(const char* data, std::size_t size) override
+    {
+        try {
+            return m_receiver->receive(data, size);
+        } catch (const DatabaseUnavailable& error) {
+            // Checks of the parts run as they arrive; the rest of the body is not wanted.
+            m_stalled = error;
+            return false;
+        }
+    }
+
+    void finish(bool complete, http::Response& res) override
+    {
+        try {
+            if (m_stalled)
+                throw *m_stalled;
+            m_receiver->finish(complete, res);
+        } catch (const DatabaseUnavailable& error) {
+            answerBusy(m_path, error, res);
+            // The rest of the body may still be on its way; it is no next request.
+            if (!complete || m_stalled)
+                res.set_header("Connection", "close");
+        }
+    }
+
+private:
+    std::unique_ptr<http::BodyReceiver> m_receiver;
+    std::string m_path;
+    std::optional<DatabaseUnavailable> m_stalled;
+};
+
+http::StreamingHandler busyWhenStalled(http::StreamingHandler handler)
+{
+    return [handler = std::move(handler)](const http::Request& req,
+               http::Response& res) -> std::unique_ptr<http::BodyReceiver> {
+        try {
+            auto receiver = handler(req, res);
+            if (!receiver)
+                return nullptr;
+            return std::make_unique<BusyWhenStalledReceiver>(std::move(receiver), req.path);
+        } catch (const DatabaseUnavailable& error) {
+            answerBusy(req.path, error, res);
+            return nullptr;
         }
     };
 }
@@ -83,9 +147,10 @@ bool Service::listen()
     m_servicePort = m_service.bind(m_options.bind, m_options.servicePort);
     m_mediaPort = m_media.bind(m_options.bind, m_options.mediaPort);
     if (m_servicePort <= 0 || m_mediaPort <= 0) {
-        logLine("cannot listen on " + m_options.bind + " (ports "
-            + std::to_string(m_options.servicePort) + ", " + std::to_string(m_options.mediaPort)
-            + ")");
+        logLine(LogLevel::Error, LogCategory::Service,
+            "cannot listen on " + m_options.bind + " (ports "
+                + std::to_string(m_options.servicePort) + ", " + std::to_string(m_options.mediaPort)
+                + ")");
         return false;
     }
     m_links.site = defaultUrl(m_options.publicUrl, m_options.bind, m_servicePort);
@@ -153,7 +218,8 @@ void Service::routes()
 
     auto& uploads = *m_uploadApi;
     m_media.PostStreamed("/videobank/videogreetings/uservideos/uploader.php",
-        [&](const Req& q, Res& s) { return uploads.upload(q, s); });
+        busyWhenStalled(
+            http::StreamingHandler([&](const Req& q, Res& s) { return uploads.upload(q, s); })));
     getMedia(R"(/videobank/videogreetings/thumbs/([0-9]{1,10})\.jpg)",
         [&](const Req& q, Res& s) { media.thumbnail(q, s); });
     getMedia(R"(/videobank/videogreetings/previews/([0-9a-z]{8})\.jpg)",
@@ -176,12 +242,14 @@ void Service::recover()
         if (std::filesystem::exists(m_files.original(vid))) {
             m_transcoder.resume(JobKind::Playable, vid);
         } else {
-            logLine("clip " + vid + " lost its original; marked failed");
+            logLine(LogLevel::Warning, LogCategory::Media,
+                "clip " + vid + " lost its original; marked failed");
             m_clips.markFailed(vid);
         }
     }
     if (!pending.empty())
-        logLine("resuming " + std::to_string(pending.size()) + " unfinished transcodes");
+        logLine(LogLevel::Info, LogCategory::Media,
+            "resuming " + std::to_string(pending.size()) + " unfinished transcodes");
     for (const auto& vid : m_clips.waitingForWebm())
         m_transcoder.resume(JobKind::Webm, vid);
 }

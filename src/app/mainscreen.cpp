@@ -87,36 +87,7 @@ void MainScreen::enter()
     app.setSharePressed(0);
     app.setShutdownApp(0);
 
-    // Hide all but the record indicator.
-    clearBusy(m_c);
-    m_c.uploadProgressBack->moveTo(-1000, -1000);
-    for (auto* control : { m_c.btnPreview, m_c.btnSendTo999, m_c.btnDelete, m_c.btnStop })
-        hideUnwired(control);
-    hideVideoSwitches(m_c);
-    for (auto* control :
-        { m_c.previewBack, m_c.previewBack2, m_c.novideosaved2, m_c.initPickerSwitch00,
-            m_c.initSettingsSwitch00, m_c.topBlackBarPrefs, m_c.topBlackBarPrefs2, m_c.splashBg3,
-            m_c.msg_savedtocloud2, m_c.msg_nothumbnail, m_c.statusmsg_areyousure,
-            m_c.btn_areyousure_yes, m_c.btn_areyousure_no, m_c.statusmsg_offline,
-            m_c.btn_ok_offline2, m_c.topmenuRecord, m_c.topmenuView, m_c.topmenuSettings,
-            m_c.usernameHolder, m_c.versionHolder, m_c.msg_logoutFailed, m_c.msg_noCamera,
-            static_cast<Control*>(m_c.videoPreview), m_c.btnSharephone, m_c.btnSharecloud })
-        control->hide();
-    for (auto* control : { m_c.btnMainRecord2, m_c.revcam_2front, m_c.revcam_2rear, m_c.buttonPrev,
-             m_c.buttonNext, m_c.btn_mainLogout })
-        hideUnwired(control);
-    m_c.initRecordSwitch00->show();
-
-    // The diagnostic fields.
-    for (auto* field : { m_c.debugField1, m_c.debugBox1, m_c.debugBox2, m_c.debugBox3,
-             m_c.debugBox4, m_c.debugBox5 })
-        field->show();
-    m_c.debugBox4->setText(QStringLiteral("debugBox4"));
-    m_c.debugBox5->setText(QStringLiteral("debugBox5"));
-
-    // The source buttons stay wired for the life of the screen.
-    m_c.btnSharephone->wire(QStringLiteral("onBtnClickFileBrowse"));
-    m_c.btnSharecloud->wire(QStringLiteral("getVideoIDBrowse"));
+    m_c.onEntry();
 
     // The camera.
     m_viewfinder->startCamera();
@@ -144,12 +115,7 @@ void MainScreen::enter()
 void MainScreen::initButton()
 {
     showWired(m_c.btnMainRecord2, QStringLiteral("onBtnClickRec2"));
-    showWired(m_c.topmenuRecord, QStringLiteral("onTopRecordButton"));
-    showWired(m_c.topmenuView, QStringLiteral("onTopViewButton"));
-    showWired(m_c.topmenuSettings, QStringLiteral("onBtnClickPrefs2"));
-    m_c.initRecordSwitch00->wire(QStringLiteral("onTopRecordButton"));
-    m_c.initPickerSwitch00->wire(QStringLiteral("onTopViewButton"));
-    m_c.initSettingsSwitch00->wire(QStringLiteral("onBtnClickPrefs2"));
+    m_c.wireMenu();
     showPageIndicator(m_c, Page::Record);
     clearBusy(m_c);
     m_c.videoCamera->show();

@@ -136,3 +136,15 @@ void Control::setHighlighted(bool highlighted)
     m_highlighted = highlighted;
     emit highlightedChanged();
 }
+
+void showWired(Control* control, const QString& handler)
+{
+    control->show();
+    control->wire(handler);
+}
+
+void hideUnwired(Control* control)
+{
+    control->hide();
+    control->unwire();
+}

@@ -95,3 +95,7 @@ private:
     bool m_silenced = false;
     bool m_highlighted = false;
 };
+
+// Shows or hides and wires or unwires in one step.
+void showWired(Control* control, const QString& handler);
+void hideUnwired(Control* control);

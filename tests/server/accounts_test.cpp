@@ -1,6 +1,6 @@
 // Sign-up, log-in and the account check.
 
-#include "loginthrottle.h"
+#include "store/loginthrottle.h"
 #include "support.h"
 
 #include <atomic>
@@ -154,6 +154,34 @@ TEST_P(Accounts, PasswordsAreHashedAndNeverLogged)
     const std::string log = readFile(logPath());
     EXPECT_NE(log.find("POST /login/ 200"), std::string::npos);
     EXPECT_EQ(log.find(password), std::string::npos);
+}
+
+// Each line names its level and layer; below the least level asked for, nothing is written.
+TEST(Accounts, LogLinesNameTheirLevelAndLayerAndTheLeastLevelHolds)
+{
+    const auto logOf = [](const std::string& level) {
+        const auto file = std::filesystem::temp_directory_path()
+            / ("pelumo-log-" + level + "-" + std::to_string(::getpid()) + ".log");
+        ServiceProcess::Options options = withArgs({ "--log-level", level });
+        options.logFile = file;
+        {
+            ServiceProcess service(options);
+            signUp(service, "ann@example.com", "Ann", "secret");
+            for (int i = 0; i <= LoginThrottle::freeFailures; ++i)
+                postForm(service.serviceUrl(), "/login/",
+                    { { "email", "ann@example.com" }, { "passwd", "guess" } });
+        }
+        std::string text = readFile(file);
+        std::filesystem::remove(file);
+        return text;
+    };
+    const std::string all = logOf("info");
+    EXPECT_NE(all.find("Z info api: account created uid="), std::string::npos) << all;
+    EXPECT_NE(all.find("Z info front: 127.0.0.1 POST /login/ 200"), std::string::npos) << all;
+    EXPECT_NE(all.find("Z warning api: login refused unseen"), std::string::npos) << all;
+    const std::string warnings = logOf("warning");
+    EXPECT_EQ(warnings.find(" info "), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("Z warning api: login refused unseen"), std::string::npos) << warnings;
 }
 
 TEST_P(Accounts, UserIdsAreRandomPositive31Bit)

@@ -1,7 +1,7 @@
 // The connection's statement cache: a statement is compiled once per connection, but two uses
 // of one text never share a cursor, and one handed back ends its read.
 
-#include "sqliteconnection.h"
+#include "store/sqliteconnection.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -4,11 +4,15 @@
 #include "pgcluster.h"
 #include "support.h"
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 using namespace pelumo;
 using namespace pelumo::test;
@@ -31,45 +35,64 @@ protected:
     ServiceProcess service { withArgs({ "--database", m_database }) };
 };
 
-// The server's processes, the postmaster and every backend it started: a stopped
-// postmaster alone would leave the backends answering.
-std::vector<pid_t> clusterProcesses(pid_t postmaster)
+// The state letter of a process from /proc, or 0 once it is gone.
+char stateOf(pid_t pid, pid_t* parent = nullptr)
 {
-    std::vector<pid_t> found { postmaster };
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        // After the name in parentheses: the state, then the parent's id.
-        std::istringstream rest(line.substr(line.rfind(')') + 1));
-        std::string state;
-        pid_t parent = 0;
-        if (rest >> state >> parent && parent == postmaster)
-            found.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
-    }
-    return found;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return 0;
+    // After the name in parentheses: the state, then the parent's id.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    pid_t parentId = 0;
+    rest >> state >> parentId;
+    if (parent)
+        *parent = parentId;
+    return state;
 }
 
-// Stops the processes until it ends, whatever the test's outcome: a stopped server would
-// not stop when its cluster ends.
+// Stops a server's processes, the postmaster and every backend it started (a stopped
+// postmaster alone would leave the backends answering), until it ends, whatever the test's
+// outcome: a stopped server would not stop when its cluster ends. The postmaster stops
+// first, so no backend it forks meanwhile is missed.
 class Stopped
 {
 public:
-    explicit Stopped(std::vector<pid_t> processes)
-        : m_processes(std::move(processes))
+    explicit Stopped(pid_t postmaster)
     {
-        signal(SIGSTOP);
+        stop(postmaster);
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const pid_t pid = std::stoi(name);
+            pid_t parent = 0;
+            if (stateOf(pid, &parent) != 0 && parent == postmaster)
+                stop(pid);
+        }
     }
-    ~Stopped() { signal(SIGCONT); }
+    ~Stopped()
+    {
+        for (const pid_t pid : m_processes)
+            ::kill(pid, SIGCONT);
+    }
     Stopped(const Stopped&) = delete;
     Stopped& operator=(const Stopped&) = delete;
 
 private:
-    void signal(int number) const
+    // Returns once the process is stopped (or gone): kill() only posts the signal.
+    void stop(pid_t pid)
     {
-        for (const pid_t pid : m_processes)
-            ::kill(pid, number);
+        ::kill(pid, SIGSTOP);
+        m_processes.push_back(pid);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (char state = stateOf(pid); state != 0 && state != 'T' && state != 't';
+             state = stateOf(pid)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("process " + std::to_string(pid) + " did not stop");
+            std::this_thread::yield();
+        }
     }
 
     std::vector<pid_t> m_processes;
@@ -84,7 +107,7 @@ TEST(StalledEngine, RequestsAreAnsweredBusyUntilTheServerAnswersAgain)
     PgCluster cluster;
     ServiceProcess service { withArgs({ "--database", cluster.createDatabase() }) };
     const std::string uid = signUp(service, "ann@example.com", "Ann", "secret");
-    auto stopped = std::make_optional<Stopped>(clusterProcesses(cluster.pid()));
+    auto stopped = std::make_optional<Stopped>(cluster.pid());
     httplib::Client client(service.serviceUrl());
     client.set_read_timeout(std::chrono::seconds(60));
     // The first waits out a statement, the second a new connection. The worst a request
@@ -99,6 +122,11 @@ TEST(StalledEngine, RequestsAreAnsweredBusyUntilTheServerAnswersAgain)
         EXPECT_EQ(answer->get_header_value("Retry-After"), "2") << path;
         EXPECT_LT(took, std::chrono::seconds(20)) << path;
     }
+    // An upload meets the database before its body is taken.
+    const auto started = std::chrono::steady_clock::now();
+    const Fetched sent = upload(service, { "abc12345", uid, "0", "Ann", tinyClip() });
+    EXPECT_EQ(sent.status, 503) << sent.body;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     stopped.reset();
     EXPECT_EQ(
         postForm(service.serviceUrl(), "/chk2/", { { "uid", uid } })["resultMsg"], "ACCT_VALID");

@@ -1,8 +1,8 @@
 // One client cannot crowd out another: the workers take waiting requests client by client,
 // and no client holds every worker of a port.
 
+#include "front/taskqueue.h"
 #include "support.h"
-#include "taskqueue.h"
 
 #include <arpa/inet.h>
 #include <condition_variable>

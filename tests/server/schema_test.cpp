@@ -1,9 +1,9 @@
 // Schema versions: a database of the version before this build's opens with its rows and is
 // brought up to date; one of a newer version is refused, untouched.
 
-#include "pgconnection.h"
-#include "schema.h"
-#include "sqliteconnection.h"
+#include "store/pgconnection.h"
+#include "store/schema.h"
+#include "store/sqliteconnection.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -57,15 +57,18 @@ protected:
 };
 
 // The version a database was written at; 0 is a SQLite file from before versions were kept.
+// A SQLite file written before both engines shared one list of steps holds the same tables
+// under a number one lower (it had no listings step): `numbered`.
 struct From
 {
     Engine engine;
     int version;
+    int numbered = version;
 };
 
 void PrintTo(const From& from, std::ostream* out)
 {
-    *out << nameOf(from.engine) << " version " << from.version;
+    *out << nameOf(from.engine) << " version " << from.version << " numbered " << from.numbered;
 }
 
 class Upgrade : public testing::TestWithParam<From>, protected FreshDatabase
@@ -94,6 +97,8 @@ protected:
                      " uid INTEGER NOT NULL, viewed INTEGER NOT NULL)");
         } else {
             migrate(*db, GetParam().version);
+            if (GetParam().numbered != GetParam().version)
+                db->exec(("PRAGMA user_version = " + std::to_string(GetParam().numbered)).c_str());
         }
         db->exec("INSERT INTO accounts (uid, email, username, pwhash, created)"
                  " VALUES (4242, 'Old@Example.com', 'Old', 'x', 1700000000)");
@@ -119,9 +124,9 @@ protected:
 TEST_P(Upgrade, OpensWithItsRowsAndIsBroughtUpToDate)
 {
     writePrevious();
-    ASSERT_EQ(storedSchemaVersion(*connect()), GetParam().version);
+    ASSERT_EQ(storedSchemaVersion(*connect()), GetParam().numbered);
     ServiceProcess service(options());
-    EXPECT_EQ(storedSchemaVersion(*connect()), schemaVersion(GetParam().engine));
+    EXPECT_EQ(storedSchemaVersion(*connect()), schemaVersion());
     const std::string site = service.serviceUrl();
     EXPECT_EQ(postForm(site, "/chk2/", { { "uid", "4242" } })["resultMsg"], "ACCT_VALID");
     const Answer list = postForm(site, "/getvids/", { { "uid", "4242" } });
@@ -153,7 +158,7 @@ TEST_P(Schema, NewerVersionIsRefusedUntouched)
     EXPECT_THROW(ServiceProcess { options() }, std::runtime_error);
     EXPECT_NE(readFile(m_folder / "service.log")
                   .find("the database is at schema version 99, newer than this service's "
-                      + std::to_string(schemaVersion(GetParam()))),
+                      + std::to_string(schemaVersion())),
         std::string::npos)
         << readFile(m_folder / "service.log");
     EXPECT_EQ(storedSchemaVersion(*connect()), 99);
@@ -164,9 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // From the previous version on each engine, and from SQLite files before versions were kept.
 INSTANTIATE_TEST_SUITE_P(Versions, Upgrade,
-    testing::Values(From { Engine::Sqlite, 0 },
-        From { Engine::Sqlite, schemaVersion(Engine::Sqlite) - 1 },
-        From { Engine::Postgres, schemaVersion(Engine::Postgres) - 1 }),
+    testing::Values(From { Engine::Sqlite, 0 }, From { Engine::Sqlite, schemaVersion() - 1 },
+        From { Engine::Sqlite, 3, 2 }, From { Engine::Sqlite, 4, 3 },
+        From { Engine::Postgres, schemaVersion() - 1 }),
     [](const auto& row) {
-        return nameOf(row.param.engine) + "From" + std::to_string(row.param.version);
+        const From& from = row.param;
+        return nameOf(from.engine) + "From" + std::to_string(from.version)
+            + (from.numbered != from.version ? "NumberedAs" + std::to_string(from.numbered) : "");
     });

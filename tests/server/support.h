@@ -3,9 +3,9 @@
 // Helpers shared by the service tests: fixture clips made by ffmpeg, form requests and
 // answers, uploads, and a look into the data folder's database.
 
-#include "database.h"
 #include "pgcluster.h"
 #include "serviceprocess.h"
+#include "store/database.h"
 
 #include <chrono>
 #include <filesystem>

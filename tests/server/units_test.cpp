@@ -1,18 +1,18 @@
 // The service's pure rules, where a table shows more than a round trip could.
 
-#include "clipstore.h"
-#include "database.h"
-#include "forms.h"
-#include "forwarding.h"
-#include "loginthrottle.h"
-#include "multipart.h"
-#include "pacifictime.h"
-#include "probe.h"
-#include "process.h"
-#include "schema.h"
+#include "api/viewcount.h"
+#include "front/forms.h"
+#include "front/forwarding.h"
+#include "front/multipart.h"
+#include "media/probe.h"
+#include "store/clipstore.h"
+#include "store/database.h"
+#include "store/loginthrottle.h"
+#include "store/schema.h"
 #include "support.h"
-#include "validation.h"
-#include "viewcount.h"
+#include "support/pacifictime.h"
+#include "support/process.h"
+#include "support/validation.h"
 
 #include <cstddef>
 #include <fstream>

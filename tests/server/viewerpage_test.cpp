@@ -2,7 +2,7 @@
 // and oEmbed answer, its status pages, which fetches count as views, and how its media and
 // pages are served.
 
-#include "forms.h"
+#include "front/forms.h"
 #include "markup.h"
 #include "support.h"
 

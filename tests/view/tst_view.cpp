@@ -168,6 +168,44 @@ private slots:
         }
     }
 
+    // Every control of the MainScreen is declared by exactly one group, under its own
+    // name, and the view draws that very control.
+    void everyMainControlIsInOneGroup()
+    {
+        m_shell->goTo(ScreenId::Main);
+        QTRY_VERIFY(findItem(QStringLiteral("MainScreen")));
+        auto* c = qobject_cast<MainScreen*>(m_shell->screen())->controls();
+        QSet<QString> grouped;
+        const QMetaObject* set = c->metaObject();
+        for (int i = set->propertyOffset(); i < set->propertyCount(); ++i) {
+            const QMetaProperty group = set->property(i);
+            if (!(group.metaType().flags() & QMetaType::IsGadget))
+                continue; // a run-time label
+            const QMetaObject* members = group.metaType().metaObject();
+            const QVariant value = group.read(c);
+            QVERIFY2(members->propertyCount() > 0, group.name());
+            for (int j = 0; j < members->propertyCount(); ++j) {
+                const QMetaProperty member = members->property(j);
+                const QString name = QString::fromLatin1(member.name());
+                auto* control = qvariant_cast<QObject*>(member.readOnGadget(value.constData()));
+                QVERIFY2(control, qPrintable(name));
+                QCOMPARE(control->objectName(), name);
+                QVERIFY2(!grouped.contains(name),
+                    qPrintable(name + QStringLiteral(" is in two groups")));
+                grouped.insert(name);
+                auto* item = findItem(name);
+                QVERIFY2(item, qPrintable(name));
+                const QVariant drawn = item->property("control");
+                if (drawn.isValid())
+                    QCOMPARE(qvariant_cast<QObject*>(drawn), control);
+            }
+        }
+        QSet<QString> made;
+        for (auto* control : m_shell->screen()->findChildren<Control*>())
+            made.insert(control->objectName());
+        QCOMPARE(grouped, made);
+    }
+
     void mainScreenPages()
     {
         m_shell->goTo(ScreenId::Main);

@@ -83,6 +83,70 @@ struct MainControlsType
     QML_UNCREATABLE("made by the core")
 };
 
+struct MenuControlsType
+{
+    Q_GADGET
+    QML_FOREIGN(MenuControls)
+    QML_VALUE_TYPE(menuControls)
+    QML_UNCREATABLE("made by the core")
+};
+
+struct RecordControlsType
+{
+    Q_GADGET
+    QML_FOREIGN(RecordControls)
+    QML_VALUE_TYPE(recordControls)
+    QML_UNCREATABLE("made by the core")
+};
+
+struct PreviewControlsType
+{
+    Q_GADGET
+    QML_FOREIGN(PreviewControls)
+    QML_VALUE_TYPE(previewControls)
+    QML_UNCREATABLE("made by the core")
+};
+
+struct SwitchControlsType
+{
+    Q_GADGET
+    QML_FOREIGN(SwitchControls)
+    QML_VALUE_TYPE(switchControls)
+    QML_UNCREATABLE("made by the core")
+};
+
+struct BusyControlsType
+{
+    Q_GADGET
+    QML_FOREIGN(BusyControls)
+    QML_VALUE_TYPE(busyControls)
+    QML_UNCREATABLE("made by the core")
+};
+
+struct PopupControlsType
+{
+    Q_GADGET
+    QML_FOREIGN(PopupControls)
+    QML_VALUE_TYPE(popupControls)
+    QML_UNCREATABLE("made by the core")
+};
+
+struct PrefsControlsType
+{
+    Q_GADGET
+    QML_FOREIGN(PrefsControls)
+    QML_VALUE_TYPE(prefsControls)
+    QML_UNCREATABLE("made by the core")
+};
+
+struct DebugControlsType
+{
+    Q_GADGET
+    QML_FOREIGN(DebugControls)
+    QML_VALUE_TYPE(debugControls)
+    QML_UNCREATABLE("made by the core")
+};
+
 struct ScreenType
 {
     Q_GADGET

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "store/jobqueue.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pelumo {
+
+class ClipStore;
+class MediaFiles;
+
+// Bounded pools of workers. The first turns each uploaded original into the FLV the app
+// streams, the fast-start MP4 of the viewer page and the JPEG thumbnail, publishing each as
+// it is done, then marks the clip ready; a clip that cannot be made is marked failed and
+// its files go. One worker then adds the extras: the large preview frame of link previews
+// and the viewer page's poster, then, at low priority, the page's WebM for browsers
+// without H.264. The work comes from the job rows of the database, which this instance and
+// any other claim in turn; a lease is renewed while its work runs. Stopping kills running
+// ffmpeg processes and gives their jobs back.
+class Transcoder
+{
+public:
+    Transcoder(ClipStore& clips, MediaFiles& files, JobQueue& jobs, int workers,
+        std::chrono::seconds limit);
+    ~Transcoder();
+    Transcoder(const Transcoder&) = delete;
+    Transcoder& operator=(const Transcoder&) = delete;
+
+    // Adds the job of a clip found waiting at start, unless it is there, and wakes a worker
+    // of this instance for it.
+    void resume(JobKind kind, const std::string& vid);
+    // Wakes a worker for the job the clip's record came with.
+    void uploaded();
+    // The fd that becomes readable once stopping has begun.
+    [[nodiscard]] int cancelFd() const { return m_cancelFd; }
+
+private:
+    // The workers of one kind of job.
+    struct Line
+    {
+        JobKind kind;
+        std::condition_variable wake;
+        bool nudged = false;
+        std::vector<std::thread> workers;
+    };
+    using Job = JobOutcome (Transcoder::*)(const std::string&);
+
+    void start(Line& line, int workers, Job job);
+    void wake(Line& line);
+    void work(Line& line, Job job);
+    void runClaimed(Line& line, Job job, const ClaimedJob& claimed);
+    void renewLeases();
+    void giveUp(JobKind kind, const std::string& vid);
+    JobOutcome makePlayable(const std::string& vid);
+    // The slower outputs, made after the clip is ready: the preview frame and the WebM.
+    JobOutcome makeExtras(const std::string& vid);
+
+    ClipStore& m_clips;
+    MediaFiles& m_files;
+    JobQueue& m_jobs;
+    std::chrono::seconds m_limit;
+    // How often an idle worker looks for jobs other instances added or left behind.
+    std::chrono::milliseconds m_poll;
+    int m_cancelFd;
+    std::mutex m_mutex;
+    bool m_stopping = false;
+    Line m_playable { JobKind::Playable, {}, false, {} };
+    Line m_webm { JobKind::Webm, {}, false, {} };
+    std::condition_variable m_renewWake;
+    std::thread m_renewer;
+};
+
+} // namespace pelumo
