@@ -1,24 +1,26 @@
 // The anchor of the service's throughput figures: a plain server of the same library
 // (Boost.Beast on Boost.Asio) with as many threads as the service port has (its I/O threads
 // and its workers), answering every POST with a fixed form body of the size asked for,
-// without any work behind it. Not the service's own server class, so its figure is the
+// without any work behind it. It shares no code with the service, so its figure is the
 // library's.
 //
-//   pelumo-bench-hello BYTES
-//   pelumo-bench-hello --sink     reads each request's body and drops it (the ingest anchor)
+//   pelumo-bench-hello [--threads N] BYTES
+//   pelumo-bench-hello [--threads N] --sink   reads each request's body and drops it (the
+//                                             ingest anchor)
 //
-// Prints "listening service=PORT" once it accepts; runs until SIGTERM or SIGINT.
-
-#include "front/httpsettings.h"
-#include "options.h"
+// N defaults to 18, a port of the service with its default 16 workers beside 2 I/O threads.
+// Listens on 127.0.0.1, prints "listening service=PORT" once it accepts; runs until SIGTERM
+// or SIGINT.
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <csignal>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,25 +172,35 @@ void accept(tcp::acceptor& acceptor, asio::io_context& io, const std::string* bo
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: pelumo-bench-hello BYTES | --sink\n";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::size_t count = 18;
+    if (args.size() == 3 && args[0] == "--threads") {
+        count = std::stoul(args[1]);
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 1 || count == 0) {
+        std::cerr << "usage: pelumo-bench-hello [--threads N] BYTES | --sink\n";
         return 2;
     }
-    const bool sink = std::string(argv[1]) == "--sink";
-    const std::size_t bytes = sink ? 0 : std::stoul(argv[1]);
-    const sigset_t stopSignals = pelumo::blockStopSignals();
+    const bool sink = args[0] == "--sink";
+    const std::size_t bytes = sink ? 0 : std::stoul(args[0]);
+    // Only the main thread takes the stop signals; the threads started below inherit the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 
-    const pelumo::Options defaults;
     // "resultMsg=" and filler: a form of exactly the size asked for, built once.
     const std::string prefix = "resultMsg=";
     const std::string body
         = prefix + std::string(bytes > prefix.size() ? bytes - prefix.size() : 0, 'x');
 
     asio::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address(defaults.bind), 0));
+    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     accept(acceptor, io, sink ? nullptr : &body);
     std::vector<std::thread> threads;
-    const auto count = static_cast<std::size_t>(defaults.serviceWorkers) + pelumo::ioThreads;
     for (std::size_t i = 0; i < count; ++i)
         threads.emplace_back([&io] { io.run(); });
     std::cout << "listening service=" << acceptor.local_endpoint().port() << std::endl;

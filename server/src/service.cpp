@@ -188,10 +188,19 @@ void Service::routes()
         m_media.Get(pattern, busyWhenStalled(std::move(handler)));
     };
 
-    post("/chk2/", [&](const Req& q, Res& s) { accounts.check(q, s); });
+    // The two the app asks most often: answered from memory where that holds.
+    const auto postQuick
+        = [this](const std::string& pattern, http::QuickHandler quick, http::Handler handler) {
+              m_service.Post(pattern, std::move(quick), busyWhenStalled(std::move(handler)));
+          };
+    postQuick(
+        "/chk2/", [&](const Req& q, Res& s) { return accounts.checkKnown(q, s); },
+        [&](const Req& q, Res& s) { accounts.check(q, s); });
     post("/login/", [&](const Req& q, Res& s) { accounts.login(q, s); });
     post("/signup2/", [&](const Req& q, Res& s) { accounts.signup(q, s); });
-    post("/getvids/", [&](const Req& q, Res& s) { library.list(q, s); });
+    postQuick(
+        "/getvids/", [&](const Req& q, Res& s) { return library.listKnown(q, s); },
+        [&](const Req& q, Res& s) { library.list(q, s); });
     post("/deletevids/", [&](const Req& q, Res& s) { library.remove(q, s); });
     post(
         "/process/processSendConfirm.cfm", [&](const Req& q, Res& s) { library.sendNotice(q, s); });

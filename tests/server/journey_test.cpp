@@ -162,6 +162,50 @@ TEST_P(Journey, ListShowsEachUploadAfterAnEarlierList)
         "bbbbbbb2;aaaaaaa1");
 }
 
+// The app asks the same two questions again and again: each answer is the first one's until
+// something changes, and every change shows in the very next answer.
+TEST_P(Journey, RepeatedChecksAndListsFollowEveryChange)
+{
+    ServiceProcess service { onEngine(GetParam()) };
+    const std::string site = service.serviceUrl();
+    const std::string uid = signUp(service, "ann@example.com");
+    const Answer check = postForm(site, "/chk2/", { { "uid", uid } });
+    ASSERT_EQ(check["resultMsg"], "ACCT_VALID");
+    for (int i = 0; i < 3; ++i) {
+        const Answer again = postForm(site, "/chk2/", { { "uid", uid } });
+        EXPECT_EQ(again.status, 200);
+        EXPECT_EQ(again.body, check.body);
+    }
+    EXPECT_EQ(
+        postForm(site, "/chk2/", { { "uid", std::to_string(std::stoll(uid) ^ 1) } })["resultMsg"],
+        "ACCT_INVALID");
+
+    const auto list = [&](const std::string& owner) {
+        return postForm(site, "/getvids/", { { "uid", owner } });
+    };
+    const Answer empty = list(uid);
+    EXPECT_EQ(empty["videoids"], "0");
+    EXPECT_EQ(list(uid).body, empty.body);
+    const std::string recid = uploadReady(service, uid, "aaaaaaa1");
+    EXPECT_EQ(list(uid)["movieids"], "aaaaaaa1");
+    EXPECT_EQ(list(uid)["vcount"], "0");
+    EXPECT_EQ(reportView(site, "aaaaaaa1", viewerId(1)), 204);
+    EXPECT_EQ(list(uid)["vcount"], "1");
+    EXPECT_EQ(list(uid)["vcount"], "1");
+
+    // Another owner's list is its own, before and after the first one's changes.
+    const std::string bob = signUp(service, "bob@example.com");
+    uploadReady(service, bob, "bbbbbbb2");
+    EXPECT_EQ(list(bob)["movieids"], "bbbbbbb2");
+    EXPECT_EQ(list(uid)["movieids"], "aaaaaaa1");
+    const Answer removed = postForm(site, "/deletevids/",
+        { { "senderid", uid }, { "recid", recid }, { "videoid", "aaaaaaa1" } });
+    EXPECT_EQ(removed["resultMsg"], "DELETE_VALID");
+    EXPECT_EQ(list(uid)["videoids"], "0");
+    EXPECT_EQ(list(uid)["videoids"], "0");
+    EXPECT_EQ(list(bob)["movieids"], "bbbbbbb2");
+}
+
 TEST_P(Journey, NoticesAndPublicFlagChangeTheOwnedClip)
 {
     ServiceProcess service { onEngine(GetParam()) };

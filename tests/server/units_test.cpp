@@ -4,6 +4,7 @@
 #include "front/forms.h"
 #include "front/forwarding.h"
 #include "front/multipart.h"
+#include "front/routepattern.h"
 #include "media/probe.h"
 #include "store/clipstore.h"
 #include "store/database.h"
@@ -167,6 +168,38 @@ TEST(Forwarding, OnlyTrustedProxiesNameTheClient)
     };
     for (const Row& row : rows)
         EXPECT_EQ(clientAddress(row.peer, row.forwardedFor, proxies), row.client) << row.name;
+}
+
+TEST(Routes, APathTakesARouteOnlyWhenItMatchesTheWholePattern)
+{
+    struct Row
+    {
+        const char* pattern;
+        std::string path;
+        bool matches;
+        std::string group;
+    };
+    const std::vector<Row> rows = {
+        { "/chk2/", "/chk2/", true, "" },
+        { "/chk2/", "/chk2", false, "" },
+        { "/chk2/", "/chk2/x", false, "" },
+        { "/chk2/", "/CHK2/", false, "" },
+        { "/chk2/", std::string("/chk2/\0", 7), false, "" },
+        { "/", "/", true, "" },
+        { "/", "", false, "" },
+        { R"(/adverts/([0-9]{1,9})\.png)", "/adverts/42.png", true, "42" },
+        { R"(/adverts/([0-9]{1,9})\.png)", "/adverts/42.png/", false, "" },
+        { R"(/adverts/([0-9]{1,9})\.png)", "/adverts/42xpng", false, "" },
+    };
+    for (const Row& row : rows) {
+        std::smatch groups;
+        const bool matched = http::RoutePattern(row.pattern).match(row.path, groups);
+        EXPECT_EQ(matched, row.matches) << row.pattern << " " << row.path;
+        if (matched && !row.group.empty()) {
+            ASSERT_EQ(groups.size(), 2u) << row.pattern;
+            EXPECT_EQ(groups[1].str(), row.group) << row.pattern;
+        }
+    }
 }
 
 TEST(Multipart, PartsAreTheSameInPiecesOfAnySize)

@@ -49,6 +49,11 @@ AccountApi::AccountApi(AccountStore& accounts, LoginThrottle& throttle, const Li
     : m_accounts(accounts)
     , m_links(links)
     , m_rectime(std::to_string(rectime))
+    , m_valid(FormAnswer()
+                  .add("resultMsg", "ACCT_VALID")
+                  .add("rectime", m_rectime)
+                  .add("viewerpage", m_links.viewerPage())
+                  .text())
     , m_throttle(throttle)
     , m_hashing(
           hashThreads(requestThreads), hashCapacity(requestThreads) - hashThreads(requestThreads))
@@ -57,15 +62,20 @@ AccountApi::AccountApi(AccountStore& accounts, LoginThrottle& throttle, const Li
 void AccountApi::check(const http::Request& req, http::Response& res)
 {
     const auto uid = parseId(singleParam(req, "uid").value_or(""));
-    if (!uid || !m_accounts.byId(*uid)) {
+    if (!uid || !m_accounts.exists(*uid)) {
         sendForm(res, FormAnswer().add("resultMsg", "ACCT_INVALID"));
         return;
     }
-    sendForm(res,
-        FormAnswer()
-            .add("resultMsg", "ACCT_VALID")
-            .add("rectime", m_rectime)
-            .add("viewerpage", m_links.viewerPage()));
+    sendFormText(res, m_valid);
+}
+
+bool AccountApi::checkKnown(const http::Request& req, http::Response& res)
+{
+    const auto uid = parseId(singleParam(req, "uid").value_or(""));
+    if (!uid || !m_accounts.known(*uid))
+        return false;
+    sendFormText(res, m_valid);
+    return true;
 }
 
 void AccountApi::login(const http::Request& req, http::Response& res)

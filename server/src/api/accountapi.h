@@ -24,6 +24,8 @@ public:
         int requestThreads);
 
     void check(const http::Request& req, http::Response& res);
+    // check() for an account already known, from memory; false for any other request.
+    [[nodiscard]] bool checkKnown(const http::Request& req, http::Response& res);
     void login(const http::Request& req, http::Response& res);
     void signup(const http::Request& req, http::Response& res);
 
@@ -33,6 +35,8 @@ private:
     AccountStore& m_accounts;
     Links m_links;
     std::string m_rectime;
+    // The answer of "/chk2/" for every account: the same words and links for all.
+    std::string m_valid;
     LoginThrottle& m_throttle;
     std::once_flag m_decoyOnce;
     std::string m_decoyHash;

@@ -14,8 +14,9 @@
 namespace pelumo {
 namespace {
 
-// Answers kept at most: each is about 80 bytes per clip of its owner.
-constexpr std::size_t maxListed = 64;
+// Bytes of the answers kept at most (each is about 80 bytes per clip of its owner); past it
+// the least recently used go.
+constexpr std::size_t maxListedBytes = 16 * 1024 * 1024;
 
 // The answer's lists, each joined by ";" (none of the items can hold one: ids, numbers, our
 // own date format and sizes) and encoded as the rows go by; joined into one answer at the end.
@@ -75,11 +76,24 @@ LibraryApi::LibraryApi(AccountStore& accounts, ClipStore& clips, MediaFiles& fil
 void LibraryApi::list(const http::Request& req, http::Response& res)
 {
     const auto uid = parseId(singleParam(req, "uid").value_or(""));
-    if (!uid || !m_accounts.byId(*uid)) {
+    if (!uid || !m_accounts.exists(*uid)) {
         sendForm(res, FormAnswer().add("resultMsg", "REQUEST_INVALID"));
         return;
     }
     sendFormText(res, *listText(*uid));
+}
+
+bool LibraryApi::listKnown(const http::Request& req, http::Response& res)
+{
+    const auto uid = parseId(singleParam(req, "uid").value_or(""));
+    const auto version = m_clips.localListingVersion();
+    if (!uid || !version || !m_accounts.known(*uid))
+        return false;
+    const auto text = listed(*uid, *version);
+    if (!text)
+        return false;
+    sendFormText(res, *text);
+    return true;
 }
 
 std::shared_ptr<const std::string> LibraryApi::listText(std::int32_t uid)
@@ -87,19 +101,42 @@ std::shared_ptr<const std::string> LibraryApi::listText(std::int32_t uid)
     // Read before the rows: a change committed meanwhile leaves this answer behind a newer
     // version, so it is never taken for current.
     const std::uint64_t version = m_clips.listingVersion(uid);
-    {
-        const std::lock_guard lock(m_listedMutex);
-        const auto found = m_listed.find(uid);
-        if (found != m_listed.end() && found->second.version == version)
-            return found->second.text;
-    }
+    if (auto text = listed(uid, version))
+        return text;
     auto text = std::make_shared<const std::string>(makeListText(uid));
-    const std::lock_guard lock(m_listedMutex);
-    // Bounded by forgetting all at once; the busiest owners are back at their next request.
-    if (m_listed.size() >= maxListed && !m_listed.contains(uid))
-        m_listed.clear();
-    m_listed[uid] = { version, text };
+    keep(uid, version, text);
     return text;
+}
+
+std::shared_ptr<const std::string> LibraryApi::listed(std::int32_t uid, std::uint64_t version)
+{
+    const std::lock_guard lock(m_listedMutex);
+    const auto found = m_listed.find(uid);
+    if (found == m_listed.end() || found->second.version != version)
+        return nullptr;
+    m_uses.splice(m_uses.begin(), m_uses, found->second.use);
+    return found->second.text;
+}
+
+void LibraryApi::keep(
+    std::int32_t uid, std::uint64_t version, std::shared_ptr<const std::string> text)
+{
+    const std::lock_guard lock(m_listedMutex);
+    auto found = m_listed.find(uid);
+    if (found != m_listed.end()) {
+        m_listedBytes -= found->second.text->size();
+        m_uses.erase(found->second.use);
+        m_listed.erase(found);
+    }
+    m_listedBytes += text->size();
+    m_uses.push_front(uid);
+    m_listed[uid] = { version, std::move(text), m_uses.begin() };
+    while (m_listedBytes > maxListedBytes && m_uses.size() > 1) {
+        const auto oldest = m_listed.find(m_uses.back());
+        m_listedBytes -= oldest->second.text->size();
+        m_listed.erase(oldest);
+        m_uses.pop_back();
+    }
 }
 
 std::string LibraryApi::makeListText(std::int32_t uid)

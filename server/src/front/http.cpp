@@ -1,15 +1,16 @@
 #include "front/http.h"
 
 #include <algorithm>
-#include <cctype>
 #include <strings.h>
 
 namespace pelumo::http {
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
 {
+    // Field names are ASCII; the C library's tolower() would ask the locale for every byte.
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+        [&lower](unsigned char x, unsigned char y) { return lower(x) < lower(y); });
 }
 
 bool Request::has_header(const std::string& name) const

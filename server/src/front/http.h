@@ -100,6 +100,9 @@ public:
 };
 
 using Handler = std::function<void(const Request& req, Response& res)>;
+// Answers from memory alone, waiting on nothing, since it runs where connections are served;
+// false, with res untouched, when the request needs its route's handler after all.
+using QuickHandler = std::function<bool(const Request& req, Response& res)>;
 // For a route that streams its body: the receiver of it, or nothing with the answer in res.
 using StreamingHandler
     = std::function<std::unique_ptr<BodyReceiver>(const Request& req, Response& res)>;

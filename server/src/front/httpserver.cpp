@@ -33,6 +33,8 @@ constexpr std::size_t streamedChunkBytes = 1024 * 1024;
 // After a refusal the client may still be sending; reading and dropping that for a moment,
 // rather than closing on it, keeps its kernel from discarding the answer.
 constexpr auto drainTime = std::chrono::seconds(2);
+// How late past its deadline a socket operation may be cancelled.
+constexpr auto sweepTick = std::chrono::milliseconds(100);
 
 std::string text(beast::string_view view)
 {
@@ -144,6 +146,8 @@ struct HttpServer::Engine
     { }
 
     void accept();
+    // Every tick, cancels the socket operations whose deadline has passed.
+    void sweep();
     // Whether a new connection from `peer` may stay: when the port is full, a client holding
     // less than its share takes the place of a waiting connection of the client holding most.
     bool admit(const std::string& peer);
@@ -153,6 +157,7 @@ struct HttpServer::Engine
     HttpServer& server;
     asio::io_context io;
     tcp::acceptor acceptor;
+    asio::steady_timer sweepTimer { io };
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> busy;
     std::unique_ptr<FairTaskQueue> workers;
     std::mutex mutex;
@@ -168,7 +173,6 @@ public:
         : m_engine(engine)
         , m_limits(engine.server.m_limits)
         , m_socket(std::move(socket))
-        , m_timer(m_socket.get_executor())
         , m_peer(std::move(peer))
     { }
     ~Session() { m_engine.remove(*this); }
@@ -200,22 +204,39 @@ private:
 
     std::shared_ptr<Session> self() { return shared_from_this(); }
 
-    // A deadline for the socket operation about to start: when it passes, that operation
-    // ends with operation_aborted and m_timedOut tells why.
+    // A deadline for the socket operation about to start: when it passes, the port's sweep
+    // cancels that operation, which ends with operation_aborted, and m_timedOut tells why.
+    // One sweep for all connections rather than a timer each: setting and cancelling a timer
+    // around every read and write wakes the I/O threads several times a request.
     void arm(Clock::time_point deadline)
     {
         m_timedOut = false;
-        m_timer.expires_at(deadline);
-        m_timer.async_wait([self = self()](beast::error_code error) {
-            if (error)
+        m_deadline = deadline;
+    }
+    void disarm() { m_deadline = Clock::time_point::max(); }
+
+public:
+    // Whether the socket operation's deadline has passed; from the sweep.
+    [[nodiscard]] bool late(Clock::time_point now) const
+    {
+        return m_deadline.load(std::memory_order_relaxed) <= now;
+    }
+
+    // On the connection's own executor: cancels the operation if its deadline passed.
+    void expire()
+    {
+        asio::post(m_socket.get_executor(), [self = self()] {
+            // The operation may have ended, and another begun, since the sweep looked.
+            if (!self->late(Clock::now()))
                 return;
+            self->disarm();
             self->m_timedOut = true;
             beast::error_code ignored;
             self->m_socket.cancel(ignored);
         });
     }
-    void disarm() { m_timer.cancel(); }
 
+private:
     void waitForRequest()
     {
         m_parser.emplace();
@@ -482,7 +503,24 @@ private:
                 "application/x-www-form-urlencoded", 33)
             == 0)
             parseQuery(m_req.body, m_req.params);
+        if (answeredQuickly()) {
+            answer();
+            return;
+        }
         work([this] { m_route->handler(m_req, m_res); }, [this] { answer(); });
+    }
+
+    bool answeredQuickly()
+    {
+        if (!m_route->quick)
+            return false;
+        try {
+            return m_route->quick(m_req, m_res);
+        } catch (const std::exception&) {
+            // The handler, on a worker, answers it or tells what went wrong.
+            m_res = {};
+            return false;
+        }
     }
 
     void failed(const std::string& what)
@@ -789,7 +827,7 @@ private:
     Engine& m_engine;
     const RequestLimits& m_limits;
     tcp::socket m_socket;
-    asio::steady_timer m_timer;
+    std::atomic<Clock::time_point> m_deadline = Clock::time_point::max();
     const std::string m_peer;
     std::vector<char> m_chunk;
     std::size_t m_filled = 0; // of m_chunk, by a streamed body's piece not yet handed on
@@ -837,6 +875,38 @@ void HttpServer::Engine::accept()
             }
             accept();
         });
+}
+
+void HttpServer::Engine::sweep()
+{
+    sweepTimer.expires_after(sweepTick);
+    sweepTimer.async_wait([this](beast::error_code error) {
+        if (error)
+            return;
+        std::vector<std::shared_ptr<Session>> late;
+        bool again = true;
+        {
+            const std::lock_guard lock(mutex);
+            const auto now = Clock::now();
+            for (auto& [peer, sessions] : clients) {
+                for (Session* session : sessions) {
+                    // Null when it is being destroyed, waiting for this lock.
+                    if (session->late(now)) {
+                        if (auto held = session->weak_from_this().lock())
+                            late.push_back(std::move(held));
+                    }
+                }
+            }
+            // Once the last connection is gone the port may stop.
+            again = !stopping || open > 0;
+        }
+        // Outside the lock: the last reference to a session may go here, and its destructor
+        // takes the lock.
+        for (const auto& session : late)
+            session->expire();
+        if (again)
+            sweep();
+    });
 }
 
 bool HttpServer::Engine::admit(const std::string& peer)
@@ -898,17 +968,23 @@ HttpServer::~HttpServer()
 
 void HttpServer::Get(const std::string& pattern, http::Handler handler)
 {
-    m_routes.push_back({ "GET", http::RoutePattern(pattern), std::move(handler), {} });
+    m_routes.push_back({ "GET", http::RoutePattern(pattern), std::move(handler), {}, {} });
 }
 
 void HttpServer::Post(const std::string& pattern, http::Handler handler)
 {
-    m_routes.push_back({ "POST", http::RoutePattern(pattern), std::move(handler), {} });
+    m_routes.push_back({ "POST", http::RoutePattern(pattern), std::move(handler), {}, {} });
+}
+
+void HttpServer::Post(const std::string& pattern, http::QuickHandler quick, http::Handler handler)
+{
+    m_routes.push_back(
+        { "POST", http::RoutePattern(pattern), std::move(handler), {}, std::move(quick) });
 }
 
 void HttpServer::PostStreamed(const std::string& pattern, http::StreamingHandler handler)
 {
-    m_routes.push_back({ "POST", http::RoutePattern(pattern), {}, std::move(handler) });
+    m_routes.push_back({ "POST", http::RoutePattern(pattern), {}, std::move(handler), {} });
 }
 
 int HttpServer::bind(const std::string& address, int port)
@@ -949,6 +1025,7 @@ void HttpServer::run()
         engine.busy.emplace(engine.io.get_executor());
     }
     asio::post(engine.acceptor.get_executor(), [&engine] { engine.accept(); });
+    engine.sweep();
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < ioThreads; ++i)
         threads.emplace_back([&engine] { engine.io.run(); });

@@ -70,6 +70,8 @@ public:
     // route answers HEAD too.
     void Get(const std::string& pattern, http::Handler handler);
     void Post(const std::string& pattern, http::Handler handler);
+    // `quick` is tried first, on the I/O thread: what it answers costs no hop to a worker.
+    void Post(const std::string& pattern, http::QuickHandler quick, http::Handler handler);
     // The body goes to the handler's receiver as it arrives.
     void PostStreamed(const std::string& pattern, http::StreamingHandler handler);
 
@@ -86,6 +88,7 @@ public:
         http::RoutePattern pattern;
         http::Handler handler;
         http::StreamingHandler streamed;
+        http::QuickHandler quick;
     };
     struct Engine;
     class Session;

@@ -16,6 +16,10 @@ public:
 
 private:
     std::regex m_regex;
+    // The pattern itself when it holds no special character: matched by comparing, which
+    // the busiest routes are, instead of running the expression for every request.
+    std::string m_literal;
+    bool m_isLiteral = false;
 };
 
 } // namespace pelumo::http

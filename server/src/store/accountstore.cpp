@@ -7,6 +7,9 @@
 namespace pelumo {
 namespace {
 
+// Ids remembered at most (some 10 MiB); beyond, they are forgotten all at once and found again.
+constexpr std::size_t maxKnown = 256 * 1024;
+
 Account readAccount(const Statement& row)
 {
     return Account { static_cast<std::int32_t>(row.integer(0)), row.text(1), row.text(2),
@@ -58,6 +61,28 @@ std::optional<Account> AccountStore::byEmail(const std::string& email)
 std::optional<Account> AccountStore::byId(std::int32_t uid)
 {
     return first("WHERE uid = ?", uid);
+}
+
+bool AccountStore::exists(std::int32_t uid)
+{
+    if (known(uid))
+        return true;
+    const bool found = m_database.retrying([&](Connection& db) {
+        return db.prepare("SELECT 1 FROM accounts WHERE uid = ?").bind(uid).step();
+    });
+    if (found) {
+        const std::unique_lock lock(m_knownMutex);
+        if (m_known.size() >= maxKnown)
+            m_known.clear();
+        m_known.insert(uid);
+    }
+    return found;
+}
+
+bool AccountStore::known(std::int32_t uid) const
+{
+    const std::shared_lock lock(m_knownMutex);
+    return m_known.contains(uid);
 }
 
 template <typename Key>

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <unordered_set>
 
 namespace pelumo {
 
@@ -16,7 +18,8 @@ struct Account
     std::string passwordHash;
 };
 
-// The accounts table. E-mail addresses are unique regardless of letter case.
+// The accounts table. E-mail addresses are unique regardless of letter case. No account is
+// ever deleted, so an id once found stays an account's for good.
 class AccountStore
 {
 public:
@@ -27,6 +30,11 @@ public:
         const std::string& email, const std::string& username, const std::string& passwordHash);
     [[nodiscard]] std::optional<Account> byEmail(const std::string& email);
     [[nodiscard]] std::optional<Account> byId(std::int32_t uid);
+    // Whether an account has this id; asks the database only about ids not yet known.
+    [[nodiscard]] bool exists(std::int32_t uid);
+    // Whether this id is already known to be an account's, from memory alone; false may only
+    // mean "not yet seen".
+    [[nodiscard]] bool known(std::int32_t uid) const;
 
 private:
     template <typename Key>
@@ -34,6 +42,8 @@ private:
 
     Database& m_database;
     std::string m_emailIs;
+    mutable std::shared_mutex m_knownMutex;
+    std::unordered_set<std::int32_t> m_known;
 };
 
 } // namespace pelumo

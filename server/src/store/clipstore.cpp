@@ -82,6 +82,13 @@ std::uint64_t ClipStore::listingVersion(std::int32_t uid)
     });
 }
 
+std::optional<std::uint64_t> ClipStore::localListingVersion() const
+{
+    if (m_shared)
+        return std::nullopt;
+    return m_listingVersion.load();
+}
+
 std::int32_t ClipStore::insert(const NewClip& clip)
 {
     const std::int32_t recid = m_database.retrying([&](Connection& db) {

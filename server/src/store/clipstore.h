@@ -79,6 +79,9 @@ public:
     // holds. One counter in this process on SQLite, whose file no other process writes; in
     // the database, per owner, on an engine that several instances share.
     [[nodiscard]] std::uint64_t listingVersion(std::int32_t uid);
+    // listingVersion() where it is kept in this process (SQLite), without asking the
+    // database; nothing where the database keeps it.
+    [[nodiscard]] std::optional<std::uint64_t> localListingVersion() const;
     [[nodiscard]] std::vector<Clip> recentPublic(int limit);
     [[nodiscard]] std::vector<std::string> pendingVideos();
     // Ready clips whose WebM was never made (the service stopped first).

@@ -4,8 +4,16 @@
 
 #include <algorithm>
 #include <future>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace pelumo {
+namespace {
+
+// Added to the nice value of each hashing thread.
+constexpr int hashNiceness = 5;
+
+} // namespace
 
 struct HashPool::Task
 {
@@ -83,6 +91,10 @@ void HashPool::forgetIfIdle(Clients::iterator client)
 
 void HashPool::work()
 {
+    // A hash is tens of milliseconds of one core; the requests that need none should not
+    // queue behind it for the processor. Below the other threads, it still runs whenever they
+    // leave room.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), hashNiceness);
     for (;;) {
         std::shared_ptr<Task> task;
         std::string client;

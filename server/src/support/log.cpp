@@ -15,8 +15,9 @@
 namespace pelumo {
 namespace {
 
-// Lines gather in one buffer while the writer thread writes the previous batch, so under
-// load many lines go out in one write, and when all is quiet each goes out at once.
+// Lines gather in one buffer while the writer thread writes the previous batch, and for a
+// moment after it, so under load many lines go out in one write and the threads that log do
+// not wake the writer for each; when all is quiet each goes out at once.
 class LogWriter
 {
 public:
@@ -49,6 +50,7 @@ public:
 
 private:
     static constexpr std::size_t maxPending = 1 << 20;
+    static constexpr auto gatherTime = std::chrono::milliseconds(1);
 
     void run()
     {
@@ -65,6 +67,9 @@ private:
             lock.lock();
             m_writing = false;
             m_changed.notify_all();
+            lock.unlock();
+            std::this_thread::sleep_for(gatherTime);
+            lock.lock();
         }
     }
 
