@@ -121,9 +121,37 @@ class Nginx
 public:
     Nginx(const std::filesystem::path& folder, const ServiceProcess& a, const ServiceProcess& b)
         : m_folder(folder)
-        , m_ports(freePorts())
     {
         std::filesystem::create_directories(m_folder);
+        // A port found free may be taken by another program before nginx binds it; nginx
+        // then ends at once, and starts again on other ports.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const auto ports = freePorts();
+            m_servicePort = ports[0];
+            m_mediaPort = ports[1];
+            start(a, b);
+            if (accepting())
+                return;
+            stop();
+        }
+        throw std::runtime_error("nginx did not start: " + readFile(m_folder / "error.log"));
+    }
+    ~Nginx() { stop(); }
+    Nginx(const Nginx&) = delete;
+    Nginx& operator=(const Nginx&) = delete;
+
+    [[nodiscard]] std::string serviceUrl() const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_servicePort);
+    }
+    [[nodiscard]] std::string mediaUrl() const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_mediaPort);
+    }
+
+private:
+    void start(const ServiceProcess& a, const ServiceProcess& b)
+    {
         std::string site = readFile(PELUMO_NGINX_EXAMPLE);
         const auto port = [](int number) { return std::to_string(number); };
         site = replaced(site, "127.0.0.1:8080", "127.0.0.1:" + port(a.servicePort()));
@@ -155,40 +183,33 @@ public:
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
-        if (m_pid < 0 || !accepting())
-            throw std::runtime_error("nginx did not start: " + readFile(m_folder / "error.log"));
     }
-    ~Nginx()
+
+    void stop()
     {
+        if (m_pid <= 0)
+            return;
         ::kill(m_pid, SIGTERM);
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
-    }
-    Nginx(const Nginx&) = delete;
-    Nginx& operator=(const Nginx&) = delete;
-
-    [[nodiscard]] std::string serviceUrl() const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_servicePort);
-    }
-    [[nodiscard]] std::string mediaUrl() const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_mediaPort);
+        m_pid = -1;
     }
 
-private:
-    // Whether both ports take connections within a few seconds.
-    [[nodiscard]] bool accepting() const
+    // Whether nginx itself, not another program on its ports, answers on both within a few
+    // seconds.
+    [[nodiscard]] bool accepting()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (const int port : { m_servicePort, m_mediaPort }) {
             for (;;) {
                 httplib::Client client("127.0.0.1", port);
-                if (client.Get("/"))
+                const auto answer = client.Get("/");
+                if (answer && answer->get_header_value("Server").starts_with("nginx"))
                     break;
                 int status = 0;
-                if (std::chrono::steady_clock::now() > deadline
-                    || ::waitpid(m_pid, &status, WNOHANG) != 0)
+                if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                    m_pid = -1; // it ended: gone, and not to be signalled again
+                if (m_pid <= 0 || std::chrono::steady_clock::now() > deadline)
                     return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
@@ -197,9 +218,8 @@ private:
     }
 
     std::filesystem::path m_folder;
-    std::array<int, 2> m_ports; // the service port, then the media port
-    int m_servicePort = m_ports[0];
-    int m_mediaPort = m_ports[1];
+    int m_servicePort = 0;
+    int m_mediaPort = 0;
     pid_t m_pid = -1;
 };
 
