@@ -14,9 +14,8 @@
 #include "platform/appevents.h"
 #include "service/serviceclient.h"
 #include "serviceprocess.h"
-#include "store/settingsstore.h"
-#include "store/store.h"
 #include "support/fakeplatform.h"
+#include "support/storedsettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -217,18 +216,6 @@ double bareFirstFrame(const QString& url)
     return out.mid(at + 18).section(u' ', 0, 0).toDouble();
 }
 
-// Logs the account in before the app starts, as a user who logged in earlier would be.
-void storeAccount(Folders& folders, const QString& uid)
-{
-    Store store(folders.privateStorage());
-    bool done = false;
-    QObject context;
-    store.openStore(&context, [](const StoreResult&) {});
-    SettingsStore(store).insertSetting(QStringLiteral("uid"), uid);
-    store.exec(QStringLiteral("SELECT 1"), {}, &context, [&](const StoreResult&) { done = true; });
-    waitFor([&] { return done; }, 30000, "the stored account");
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -270,7 +257,8 @@ int main(int argc, char* argv[])
         QFileInfo(small).size() / 1e6, QFileInfo(large).size() / 1e6);
 
     TempFolders folders;
-    storeAccount(folders, uid);
+    if (!storeSettings(folders, { { QStringLiteral("uid"), uid } }))
+        fail(QStringLiteral("the account could not be stored"));
     DesktopAppEvents appEvents;
     DesktopApp pelumo(folders, appEvents, addresses);
     pelumo.start();
