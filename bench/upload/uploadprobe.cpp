@@ -80,6 +80,10 @@ int main(int argc, char* argv[])
     QElapsedTimer clock;
     QElapsedTimer sinceTurn;
     qint64 longestStall = 0;
+    // When it ended, from the process's start: to find it in a profile.
+    qint64 longestStallEnd = 0;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     long baseKiB = 0;
     bool pressed = false;
     int exitCode = 1;
@@ -88,7 +92,10 @@ int main(int argc, char* argv[])
     turns.setTimerType(Qt::PreciseTimer);
     turns.setInterval(1);
     QObject::connect(&turns, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
+        if (sinceTurn.nsecsElapsed() > longestStall) {
+            longestStall = sinceTurn.nsecsElapsed();
+            longestStallEnd = sinceStart.elapsed();
+        }
         sinceTurn.restart();
     });
 
@@ -113,6 +120,8 @@ int main(int argc, char* argv[])
                 turns.start();
             }
             clock.start();
+            std::printf("send pressed %lld ms after start\n",
+                static_cast<long long>(sinceStart.elapsed()));
             c->btnSendTo999->tap();
             return;
         }
@@ -133,7 +142,8 @@ int main(int argc, char* argv[])
             qPrintable(c->debugField1->text().left(80)));
         std::printf("app resident memory: %ld KiB before, %ld KiB at peak, growth %ld KiB\n",
             baseKiB, peakKiB, peakKiB - baseKiB);
-        std::printf("app longest event-loop stall: %.1f ms\n", longestStall / 1e6);
+        std::printf("app longest event-loop stall: %.1f ms, ending %lld ms after start\n",
+            longestStall / 1e6, static_cast<long long>(longestStallEnd));
         std::fflush(stdout);
         exitCode = outcome == u"upload complete" ? 0 : 1;
         QCoreApplication::quit();
