@@ -1,10 +1,10 @@
 // upload-probe SERVICE_URL MEDIA_PORT UID FILE [WARM_UP_FILE]
 // Runs the app with its real window (under an X server: the scene graph draws the whole
 // time) against a running service, logged in as UID, makes FILE the current clip and
-// presses send once; with WARM_UP_FILE, it sends that one first, so that what the window
-// draws once (the sending screen's pictures and glyphs) is drawn before the figures of
-// FILE's upload. Prints, for FILE's upload: the seconds from the press to the host's
-// answer and the growth of resident memory at its peak; and, from the first press to the
+// presses send once, a second after the MainScreen came up; with WARM_UP_FILE, it sends that one
+// first, so that what the window draws once (the sending screen's pictures and glyphs) is drawn
+// before the figures of FILE's upload. Prints, for FILE's upload: the seconds from the press to the
+// host's answer and the growth of resident memory at its peak; and, from the first press to the
 // last answer, the longest gap between the turns of a 1 ms timer on the event thread, the
 // worst stall of the screen. Exits 0 only when every upload was recorded.
 
@@ -99,11 +99,18 @@ int main(int argc, char* argv[])
         sinceTurn.restart();
     });
 
+    QElapsedTimer onScreen;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* main = qobject_cast<MainScreen*>(shell.screen());
         if (!main || main->state().viewerpage.isEmpty() || shell.state()->thisSenderUID() != uid)
+            return;
+        // Pressed a second after the screen came, as a user's hand would: what the view
+        // finishes in the background after a screen change belongs to the change.
+        if (!onScreen.isValid())
+            onScreen.start();
+        if (onScreen.elapsed() < 1000)
             return;
         auto* c = main->controls();
         if (!pressed) {
@@ -120,8 +127,8 @@ int main(int argc, char* argv[])
                 turns.start();
             }
             clock.start();
-            std::printf("send pressed %lld ms after start\n",
-                static_cast<long long>(sinceStart.elapsed()));
+            std::printf(
+                "send pressed %lld ms after start\n", static_cast<long long>(sinceStart.elapsed()));
             c->btnSendTo999->tap();
             return;
         }
