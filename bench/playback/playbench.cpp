@@ -1,17 +1,21 @@
 // playback-bench [ROUNDS]
-// Time from the play press to bufferFull for a 5 s clip and for a 500 MB clip stored in
-// the stand-in service, through the app's own core (MainScreen, cloud list, player),
-// in one run. Prints each round, the medians and their ratio (large / small).
+// Through the app's real window (under Xvfb, the scene graph drawing): the time from the
+// play press to the first picture of the clip shown, for a 5 s clip and a 300 MB clip
+// stored in the stand-in service, beside a bare QMediaPlayer (playback-bareplayer) on the
+// same address (its second player in a process, as the app's players after its first), the
+// two run in turn; and the longest stall of the event thread from the
+// press to the first picture, and over a page change with a stream open. Prints each
+// round, the medians, and one goal line per figure.
 
+#include "app/desktopapp.h"
 #include "app/mainscreen.h"
-#include "app/shell.h"
+#include "controls/videosurface.h"
 #include "library/cloudplayback.h"
+#include "platform/appevents.h"
 #include "service/serviceclient.h"
 #include "serviceprocess.h"
-#include "store/settingsstore.h"
-#include "store/store.h"
 #include "support/fakeplatform.h"
-#include "support/testcore.h"
+#include "support/storedsettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,9 +27,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QQuickWindow>
 #include <QTimer>
+#include <QVideoFrame>
 #include <QVideoSink>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -194,78 +201,113 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
+// The bare player's time to its first picture of `url` (its second player), in a process
+// of its own.
+double bareFirstFrame(const QString& url)
+{
+    QProcess bare;
+    bare.start(QStringLiteral(PELUMO_BARE_PLAYER), { url });
+    if (!bare.waitForFinished(180000) || bare.exitCode() != 0)
+        fail(QStringLiteral("the bare player did not show ") + url);
+    const auto out = QString::fromUtf8(bare.readAllStandardOutput());
+    const auto at = out.lastIndexOf(u"first frame after ");
+    if (at < 0)
+        fail(QStringLiteral("the bare player printed no time for ") + url);
+    return out.mid(at + 18).section(u' ', 0, 0).toDouble();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_LOGGING_RULES",
         qgetenv("BENCH_LOG").isEmpty() ? "pelumo.*.warning=false;qt.multimedia.*=false"
                                        : "pelumo.*=true;qt.multimedia.*=false");
     QGuiApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     const auto small = clip(
         QStringLiteral("small-5s.mp4"), { "-t", "5", "-c:v", "libx264", "-preset", "ultrafast" });
-    // Constant bit rate with filler: 10 s at 400 Mbit/s is 500 MB, made in seconds.
-    const auto large = clip(QStringLiteral("large-500MB.mp4"),
-        { "-t", "10", "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "400M", "-minrate", "400M",
-            "-maxrate", "400M", "-bufsize", "100M", "-x264-params", "nal-hrd=cbr" });
+    // Constant bit rate with filler: 10 s at 240 Mbit/s is 300 MB, made in seconds.
+    const auto large = clip(QStringLiteral("large-300MB.mp4"),
+        { "-t", "10", "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "240M", "-minrate", "240M",
+            "-maxrate", "240M", "-bufsize", "60M", "-x264-params", "nal-hrd=cbr" });
 
     pelumo::ServiceProcess::Options options;
     options.logFile = PELUMO_BENCH_CACHE "/service.log";
     pelumo::ServiceProcess service(options);
     const QString serviceUrl = QString::fromStdString(service.serviceUrl());
     const QString mediaUrl = QString::fromStdString(service.mediaUrl());
+    const Addresses addresses { serviceUrl, QStringLiteral("127.0.0.1"), service.mediaPort(),
+        serviceUrl, 600000, mediaUrl };
     QNetworkAccessManager network;
-    const ServiceClient client(network,
-        { serviceUrl, QStringLiteral("127.0.0.1"), service.mediaPort(), serviceUrl, 600000 });
+    const ServiceClient client(network, addresses);
 
     const QString uid = signUp(client);
     // Newest first in the list: the small clip is entry 0, the large one entry 1.
     upload(network, mediaUrl, uid, QStringLiteral("benchlrg"), large);
     upload(network, mediaUrl, uid, QStringLiteral("benchsml"), small);
+    const auto clipUrl = [&](const char* vid) {
+        return mediaUrl + QStringLiteral("/videobank/videogreetings/%1.777.flv").arg(vid);
+    };
     for (const auto* vid : { "benchlrg", "benchsml" })
-        waitUntilServed(
-            network, mediaUrl + QStringLiteral("/videobank/videogreetings/%1.777.flv").arg(vid));
+        waitUntilServed(network, clipUrl(vid));
     std::printf("clips: small %.1f MB, large %.1f MB (as uploaded)\n",
         QFileInfo(small).size() / 1e6, QFileInfo(large).size() / 1e6);
 
     TempFolders folders;
-    TestCore core(folders, client.addresses());
-    auto& shell = core.shell;
-    core.store.openStore(&shell, [](const StoreResult&) {});
-    SettingsStore(core.store).insertSetting(QStringLiteral("uid"), uid);
-    shell.start();
+    if (!storeSettings(folders, { { QStringLiteral("uid"), uid } }))
+        fail(QStringLiteral("the account could not be stored"));
+    DesktopAppEvents appEvents;
+    DesktopApp pelumo(folders, appEvents, addresses);
+    pelumo.start();
+    auto& shell = pelumo.shell();
     waitFor([&] { return qobject_cast<MainScreen*>(shell.screen()) != nullptr; }, 30000,
         "the MainScreen");
     auto* screen = qobject_cast<MainScreen*>(shell.screen());
     auto* c = screen->controls();
-    QVideoSink sink;
-    c->videoPreview2->setVideoSink(&sink);
     waitFor([&] { return !shell.state()->thisSenderUID().isEmpty(); }, 10000, "the account");
     c->topmenuView->tap();
     c->btnSharecloud->tap();
     waitFor([&] { return screen->state().movieName == u"benchsml" && c->btnPreview->wired(); },
         30000, "the cloud list");
+    QVideoSink* viewSink = c->videoPreview2->videoSink();
+    if (!viewSink)
+        fail(QStringLiteral("the view gave the video surface no sink"));
+
+    // A picture counts as shown with the first frame the window swaps after the view's
+    // sink got it; the swap is signalled on the render thread.
+    std::atomic<bool> pictureIn = false;
+    std::atomic<qint64> shownAtNs = -1;
+    QElapsedTimer clock;
+    QObject::connect(
+        viewSink, &QVideoSink::videoFrameChanged, viewSink, [&](const QVideoFrame& frame) {
+            if (frame.isValid())
+                pictureIn = true;
+        });
+    QObject::connect(
+        pelumo.window(), &QQuickWindow::frameSwapped, pelumo.window(),
+        [&] {
+            if (pictureIn && shownAtNs < 0)
+                shownAtNs = clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
 
     const auto& playback = screen->cloudPlayback();
     StallProbe probe;
     QList<double> playStallMs;
     const auto timePlay = [&]() {
-        QElapsedTimer clock;
-        double ms = -1;
-        const auto connection = QObject::connect(
-            c->uploadProgressBack, &Control::shownChanged, c->uploadProgressBack, [&] {
-                if (ms < 0 && playback.phase() == CloudPlayback::Phase::Playing)
-                    ms = double(clock.nsecsElapsed()) / 1e6;
-            });
+        pictureIn = false;
+        shownAtNs = -1;
         probe.start();
         clock.start();
         c->btnPreview->tap();
-        waitFor([&] { return ms >= 0; }, 120000, "bufferFull");
+        waitFor([&] { return shownAtNs >= 0; }, 120000, "the first picture shown");
         playStallMs << probe.stop();
-        QObject::disconnect(connection);
+        const double ms = double(shownAtNs) / 1e6;
+        waitFor([&] { return playback.phase() == CloudPlayback::Phase::Playing; }, 120000,
+            "bufferFull");
         c->btnStop->tap();
         waitFor([&] { return c->btnPreview->wired() && c->btnDelete->wired(); }, 30000,
             "browsing after Stop");
@@ -281,14 +323,18 @@ int main(int argc, char* argv[])
             30000, "the next entry");
     };
 
-    QList<double> smallMs, largeMs;
+    QList<double> smallMs, largeMs, bareSmallMs, bareLargeMs;
     for (int round = 0; round < rounds; ++round) {
         smallMs << timePlay();
+        bareSmallMs << bareFirstFrame(clipUrl("benchsml"));
         showEntry(1, "benchlrg");
         largeMs << timePlay();
+        bareLargeMs << bareFirstFrame(clipUrl("benchlrg"));
         showEntry(0, "benchsml");
-        std::printf("round %d: 5 s clip %.1f ms, 500 MB clip %.1f ms\n", round + 1, smallMs.last(),
-            largeMs.last());
+        std::printf("round %d: play press to first picture shown: 5 s clip %.1f ms (bare %.1f "
+                    "ms), 300 MB clip %.1f ms (bare %.1f ms); longest stalls %.1f, %.1f ms\n",
+            round + 1, smallMs.last(), bareSmallMs.last(), largeMs.last(), bareLargeMs.last(),
+            playStallMs.at(playStallMs.size() - 2), playStallMs.last());
         std::fflush(stdout);
     }
     // A page change while a stream is open: the stream is stopped on the way.
@@ -313,24 +359,26 @@ int main(int argc, char* argv[])
     }
 
     const double s = median(smallMs), l = median(largeMs);
-    std::printf("play press to bufferFull, median of %d: 5 s clip %.1f ms, 500 MB clip %.1f ms, "
-                "ratio %.2f\n",
-        rounds, s, l, s > 0 ? l / s : 0.0);
-    const double playStall = median(playStallMs), pageStall = median(pageStallMs);
+    const double bs = median(bareSmallMs), bl = median(bareLargeMs);
+    std::printf("play press to first picture shown, median of %d: 5 s clip %.1f ms (bare player "
+                "%.1f ms), 300 MB clip %.1f ms (bare player %.1f ms)\n",
+        rounds, s, bs, l, bl);
     const double worstPlayStall = *std::max_element(playStallMs.begin(), playStallMs.end());
     const double worstPageStall = *std::max_element(pageStallMs.begin(), pageStallMs.end());
-    std::printf("longest event-thread stall, play tap to bufferFull: median %.1f ms, worst %.1f ms "
-                "(one frame: 16 ms)\n",
-        playStall, worstPlayStall);
+    std::printf("longest event-thread stall, play press to first picture: median %.1f ms, worst "
+                "%.1f ms\n",
+        median(playStallMs), worstPlayStall);
     std::printf("longest event-thread stall, page change with a stream open: median %.1f ms, "
-                "worst %.1f ms (one frame: 16 ms)\n",
-        pageStall, worstPageStall);
-    // The goals take the worst round: one frame (16 ms) of the event thread at most.
-    const auto goal = [](const char* name, double value) {
-        std::printf("goal %s: ratio %.2f (goal <= 1.00) %s\n", name, value / 16.0,
-            value <= 16.0 ? "met" : "missed");
+                "worst %.1f ms\n",
+        median(pageStallMs), worstPageStall);
+    const auto goal = [](const char* name, double ratio, double most) {
+        std::printf("goal %s: ratio %.2f (goal <= %.2f) %s\n", name, ratio, most,
+            ratio <= most ? "met" : "missed");
     };
-    goal("play-tap-stall", worstPlayStall);
-    goal("page-change-stall", worstPageStall);
+    goal("play-start-5s", bs > 0 ? s / bs : 0, 1.2);
+    goal("play-start-300MB", bl > 0 ? l / bl : 0, 1.2);
+    // The stalls take the worst round, against 8 ms (half a frame at 60 Hz).
+    goal("play-tap-stall", worstPlayStall / 8.0, 1.0);
+    goal("page-change-stall", worstPageStall / 8.0, 1.0);
     return 0;
 }

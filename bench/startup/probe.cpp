@@ -1,8 +1,8 @@
-// startup-probe [--bare]
+// startup-probe
 // Starts the app as main.cpp does (with a store in a fresh temporary folder) and exits
 // after the first frame that shows the HomeScreen with its buttons and every picture
-// loaded. With --bare it shows a plain Qt Quick window with one text item instead, as
-// the yardstick. Prints the milliseconds from main() to that frame.
+// loaded. Prints the milliseconds from main() to that frame. Its yardstick is
+// startup-barewindow.
 
 #include "app/desktopapp.h"
 #include "app/homescreen.h"
@@ -12,13 +12,12 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -53,7 +52,11 @@ void exitAfterFrame(QQuickWindow* window, const QElapsedTimer& clock, std::funct
             if (*stage != Stage::Synced)
                 return;
             *stage = Stage::Counted;
-            std::printf("first frame after %lld ms\n", static_cast<long long>(clock.elapsed()));
+            // The wall clock too, so the caller can time from the process's start.
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("first frame after %lld ms, at %lld ns\n",
+                static_cast<long long>(clock.elapsed()),
+                static_cast<long long>(std::chrono::nanoseconds(now).count()));
             std::fflush(stdout);
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         },
@@ -67,17 +70,6 @@ int main(int argc, char* argv[])
     QElapsedTimer clock;
     clock.start();
     QGuiApplication app(argc, argv);
-    const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
-
-    if (bare) {
-        QQmlApplicationEngine engine;
-        engine.loadData("import QtQuick\nWindow { width: 480; height: 800; visible: true; "
-                        "Text { text: \"Pelumo\" } }");
-        exitAfterFrame(
-            qobject_cast<QQuickWindow*>(engine.rootObjects().first()), clock, [] { return true; });
-        return QGuiApplication::exec();
-    }
-
     TempFolders folders;
     DesktopAppEvents appEvents;
     DesktopApp pelumo(folders, appEvents, Addresses::fromBuild());

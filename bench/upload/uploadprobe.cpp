@@ -1,23 +1,23 @@
-// upload-probe SERVICE_URL MEDIA_PORT UID FILE
-// Runs the app's core headless against a running service, logged in as UID, makes FILE
-// the current clip and presses send once. Prints, for that upload: the seconds from the
-// press to the host's answer, the growth of resident memory at its peak, and the longest gap
-// between the turns of a 1 ms timer on the event thread, the worst stall of the screen
-// during the upload. Exits 0 only when the upload was recorded.
+// upload-probe SERVICE_URL MEDIA_PORT UID FILE [WARM_UP_FILE]
+// Runs the app with its real window (under an X server: the scene graph draws the whole
+// time) against a running service, logged in as UID, makes FILE the current clip and
+// presses send once, a second after the MainScreen came up; with WARM_UP_FILE, it sends that one
+// first, so that what the window draws once (the sending screen's pictures and glyphs) is drawn
+// before the figures of FILE's upload. Prints, for FILE's upload: the seconds from the press to the
+// host's answer and the growth of resident memory at its peak; and, from the first press to the
+// last answer, the longest gap between the turns of a 1 ms timer on the event thread, the
+// worst stall of the screen. Exits 0 only when every upload was recorded.
 
+#include "app/desktopapp.h"
 #include "app/mainscreen.h"
-#include "app/shell.h"
 #include "controls/grouphelpers.h"
-#include "service/serviceclient.h"
-#include "store/settingsstore.h"
-#include "store/store.h"
+#include "platform/appevents.h"
 #include "support/fakeplatform.h"
-#include "support/testcore.h"
+#include "support/storedsettings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -51,29 +51,39 @@ int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     const auto args = QCoreApplication::arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: upload-probe SERVICE_URL MEDIA_PORT UID FILE\n");
+    if (args.size() != 5 && args.size() != 6) {
+        std::fprintf(
+            stderr, "usage: upload-probe SERVICE_URL MEDIA_PORT UID FILE [WARM_UP_FILE]\n");
         return 2;
     }
     const QString serviceUrl = args[1];
     const int mediaPort = args[2].toInt();
     const QString uid = args[3];
-    const QString file = args[4];
+    // The warm-up first, the measured file last.
+    QStringList files { args[4] };
+    if (args.size() == 6)
+        files.prepend(args[5]);
 
     TempFolders folders;
-    TestCore core(folders,
+    if (!storeSettings(folders,
+            { { QStringLiteral("uid"), uid },
+                { QStringLiteral("username"), QStringLiteral("Bench") } })) {
+        std::fprintf(stderr, "upload-probe: the account could not be stored\n");
+        return 1;
+    }
+    DesktopAppEvents appEvents;
+    DesktopApp pelumo(folders, appEvents,
         { serviceUrl, QStringLiteral("127.0.0.1"), mediaPort, serviceUrl, 30000,
             QStringLiteral("http://127.0.0.1:%1").arg(mediaPort) });
-    auto& shell = core.shell;
-
-    core.store.openStore(&shell, [](const StoreResult&) {});
-    SettingsStore settings(core.store);
-    settings.insertSetting(QStringLiteral("uid"), uid);
-    settings.insertSetting(QStringLiteral("username"), QStringLiteral("Bench"));
+    auto& shell = pelumo.shell();
 
     QElapsedTimer clock;
     QElapsedTimer sinceTurn;
     qint64 longestStall = 0;
+    // When it ended, from the process's start: to find it in a profile.
+    qint64 longestStallEnd = 0;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     long baseKiB = 0;
     bool pressed = false;
     int exitCode = 1;
@@ -82,27 +92,43 @@ int main(int argc, char* argv[])
     turns.setTimerType(Qt::PreciseTimer);
     turns.setInterval(1);
     QObject::connect(&turns, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
+        if (sinceTurn.nsecsElapsed() > longestStall) {
+            longestStall = sinceTurn.nsecsElapsed();
+            longestStallEnd = sinceStart.elapsed();
+        }
         sinceTurn.restart();
     });
 
+    QElapsedTimer onScreen;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* main = qobject_cast<MainScreen*>(shell.screen());
         if (!main || main->state().viewerpage.isEmpty() || shell.state()->thisSenderUID() != uid)
             return;
+        // Pressed a second after the screen came, as a user's hand would: what the view
+        // finishes in the background after a screen change belongs to the change.
+        if (!onScreen.isValid())
+            onScreen.start();
+        if (onScreen.elapsed() < 1000)
+            return;
         auto* c = main->controls();
         if (!pressed) {
             pressed = true;
+            const QString file = files.first();
             main->state()._videoIDNewestPath = file;
             main->state()._videoIDNewest = QUrl::fromLocalFile(file).toString();
             buttonsOnPreviewPage(*c);
+            c->debugBox1->setText(QString());
             resetPeak();
             baseKiB = statusKiB("VmRSS");
-            sinceTurn.start();
-            turns.start();
+            if (!turns.isActive()) {
+                sinceTurn.start();
+                turns.start();
+            }
             clock.start();
+            std::printf(
+                "send pressed %lld ms after start\n", static_cast<long long>(sinceStart.elapsed()));
             c->btnSendTo999->tap();
             return;
         }
@@ -110,6 +136,11 @@ int main(int argc, char* argv[])
         if (outcome != u"upload complete" && outcome != u"upload error"
             && outcome != u"form post error")
             return;
+        if (files.size() > 1 && outcome == u"upload complete") {
+            files.removeFirst();
+            pressed = false;
+            return;
+        }
         const double seconds = clock.nsecsElapsed() / 1e9;
         turns.stop();
         poll.stop();
@@ -118,14 +149,15 @@ int main(int argc, char* argv[])
             qPrintable(c->debugField1->text().left(80)));
         std::printf("app resident memory: %ld KiB before, %ld KiB at peak, growth %ld KiB\n",
             baseKiB, peakKiB, peakKiB - baseKiB);
-        std::printf("app longest event-loop stall: %.1f ms\n", longestStall / 1e6);
+        std::printf("app longest event-loop stall: %.1f ms, ending %lld ms after start\n",
+            longestStall / 1e6, static_cast<long long>(longestStallEnd));
         std::fflush(stdout);
         exitCode = outcome == u"upload complete" ? 0 : 1;
         QCoreApplication::quit();
     });
     poll.start();
 
-    shell.start();
+    pelumo.start();
     QGuiApplication::exec();
     return exitCode;
 }

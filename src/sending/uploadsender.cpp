@@ -1,5 +1,7 @@
 #include "sending/uploadsender.h"
 
+#include "sending/curllibrary.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
@@ -11,24 +13,31 @@ using Clock = std::chrono::steady_clock;
 // The library's handles of one transfer, released in the order it needs.
 struct Transfer
 {
-    CURL* easy = curl_easy_init();
-    curl_mime* form = curl_mime_init(easy);
-    curl_slist* headers = nullptr;
+    explicit Transfer(const CurlLibrary& curl)
+        : curl(curl)
+    { }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
 
     ~Transfer()
     {
-        curl_easy_cleanup(easy);
-        curl_mime_free(form);
-        curl_slist_free_all(headers);
+        curl.easy_cleanup(easy);
+        curl.mime_free(form);
+        curl.slist_free_all(headers);
     }
+
+    const CurlLibrary& curl;
+    CURL* easy = curl.easy_init();
+    curl_mime* form = curl.mime_init(easy);
+    curl_slist* headers = nullptr;
 };
 
-void addText(curl_mime* form, const QByteArray& name, const QString& value)
+void addText(const CurlLibrary& curl, curl_mime* form, const QByteArray& name, const QString& value)
 {
-    curl_mimepart* part = curl_mime_addpart(form);
-    curl_mime_name(part, name.constData());
+    curl_mimepart* part = curl.mime_addpart(form);
+    curl.mime_name(part, name.constData());
     const QByteArray bytes = value.toUtf8();
-    curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
+    curl.mime_data(part, bytes.constData(), size_t(bytes.size()));
 }
 
 } // namespace
@@ -39,63 +48,75 @@ UploadSender::UploadSender(
     , m_file(std::move(file))
     , m_maxReplyBytes(maxReplyBytes)
     , m_reports(std::move(reports))
-{
-    // Once per process, before any thread uses the library.
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    m_multi = ready ? curl_multi_init() : nullptr;
-}
+{ }
 
 UploadSender::~UploadSender()
 {
-    curl_multi_cleanup(m_multi);
+    if (m_multi)
+        m_curl->multi_cleanup(m_multi);
 }
 
 void UploadSender::cancel()
 {
+    std::lock_guard lock(m_multiMutex);
     m_cancelled = true;
-    curl_multi_wakeup(m_multi);
+    if (m_multi)
+        m_curl->multi_wakeup(m_multi);
 }
 
 void UploadSender::run()
 {
-    Transfer transfer;
-    if (!m_multi || !transfer.easy || !transfer.form) {
+    // On the upload's thread: the first upload loads the library here.
+    const CurlLibrary* curl = curlLibrary();
+    {
+        std::lock_guard lock(m_multiMutex);
+        if (m_cancelled)
+            return;
+        m_curl = curl;
+        m_multi = curl ? curl->multi_init() : nullptr;
+    }
+    if (!m_multi) {
+        m_reports.finished(QStringLiteral("the network library did not start"), {});
+        return;
+    }
+    Transfer transfer(*curl);
+    if (!transfer.easy || !transfer.form) {
         m_reports.finished(QStringLiteral("the network library did not start"), {});
         return;
     }
     for (const auto& [name, value] : std::as_const(m_form.fields))
-        addText(transfer.form, name, value);
-    curl_mimepart* filePart = curl_mime_addpart(transfer.form);
-    curl_mime_name(filePart, m_form.fileField.constData());
-    curl_mime_filename(filePart, m_form.fileName.constData());
-    curl_mime_type(filePart, m_form.fileType.constData());
-    curl_mime_data_cb(filePart, m_file->size(), readBody, seekBody, nullptr, this);
+        addText(*curl, transfer.form, name, value);
+    curl_mimepart* filePart = curl->mime_addpart(transfer.form);
+    curl->mime_name(filePart, m_form.fileField.constData());
+    curl->mime_filename(filePart, m_form.fileName.constData());
+    curl->mime_type(filePart, m_form.fileType.constData());
+    curl->mime_data_cb(filePart, m_file->size(), readBody, seekBody, nullptr, this);
 
     // No wait for a "100 Continue" that a host may never send.
-    transfer.headers = curl_slist_append(nullptr, "Expect:");
+    transfer.headers = curl->slist_append(nullptr, "Expect:");
     const QByteArray url = m_form.request.url().toEncoded();
     char errors[CURL_ERROR_SIZE] = {};
     CURL* easy = transfer.easy;
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer.form);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, takeHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, takeReply);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onTransfer);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-    curl_multi_add_handle(m_multi, easy);
+    curl->easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl->easy_setopt(easy, CURLOPT_MIMEPOST, transfer.form);
+    curl->easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
+    curl->easy_setopt(easy, CURLOPT_HEADERFUNCTION, takeHeader);
+    curl->easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, takeReply);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onTransfer);
+    curl->easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl->multi_add_handle(m_multi, easy);
 
     const std::chrono::milliseconds timeout(m_form.request.transferTimeout());
     m_lastMoved = Clock::now();
     int running = 1;
     bool timedOut = false;
     while (!m_cancelled) {
-        curl_multi_perform(m_multi, &running);
+        curl->multi_perform(m_multi, &running);
         if (!running)
             break;
         const auto idle
@@ -105,18 +126,18 @@ void UploadSender::run()
             break;
         }
         const auto wait = timeout.count() > 0 ? timeout - idle : std::chrono::milliseconds(1000);
-        curl_multi_poll(m_multi, nullptr, 0, int(std::min<qint64>(wait.count(), 1000)), nullptr);
+        curl->multi_poll(m_multi, nullptr, 0, int(std::min<qint64>(wait.count(), 1000)), nullptr);
     }
 
     CURLcode code = CURLE_OK;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+    while (CURLMsg* message = curl->multi_info_read(m_multi, &left)) {
         if (message->msg == CURLMSG_DONE)
             code = message->data.result;
     }
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_multi_remove_handle(m_multi, easy);
+    curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl->multi_remove_handle(m_multi, easy);
     if (m_cancelled)
         return;
 
@@ -126,7 +147,7 @@ void UploadSender::run()
     else if (timedOut)
         why = QStringLiteral("nothing moved for %1 ms").arg(timeout.count());
     else if (code != CURLE_OK)
-        why = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(code));
+        why = QString::fromUtf8(errors[0] ? errors : curl->easy_strerror(code));
     else if (status < 200 || status > 299)
         why = QStringLiteral("HTTP status %1").arg(status);
     m_reports.finished(why, why.isEmpty() ? m_reply : QByteArray());

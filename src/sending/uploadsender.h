@@ -9,8 +9,10 @@
 #include <curl/curl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QFile;
+struct CurlLibrary;
 
 // The transfer behind an Upload: one multipart POST on libcurl, run on the upload's own
 // thread, reading the file in the library's upload-buffer-sized chunks.
@@ -47,7 +49,10 @@ private:
     std::unique_ptr<QFile> m_file;
     qint64 m_maxReplyBytes;
     Reports m_reports;
-    CURLM* m_multi;
+    // Set by run() on its thread; cancel() reads them under the mutex.
+    const CurlLibrary* m_curl = nullptr;
+    CURLM* m_multi = nullptr;
+    std::mutex m_multiMutex;
     std::atomic<bool> m_cancelled { false };
     QByteArray m_reply;
     bool m_tooLarge = false;
