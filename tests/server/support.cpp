@@ -168,6 +168,22 @@ const fs::path& otherCodecClip()
     return clip;
 }
 
+const fs::path& fewSecondsClip()
+{
+    static const fs::path clip = makeClip("few-seconds.mp4",
+        { "testsrc=size=640x360:rate=15", "-f", "lavfi", "-i", "sine", "-t", "4", "-c:v", "libx264",
+            "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    return clip;
+}
+
+const fs::path& sparseClip()
+{
+    static const fs::path clip = makeClip("sparse.mp4",
+        { "testsrc=size=320x240:rate=0.5", "-f", "lavfi", "-i", "sine", "-t", "6", "-c:v",
+            "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    return clip;
+}
+
 const fs::path& noiseClip()
 {
     static const fs::path clip = makeClip("noise.mp4",

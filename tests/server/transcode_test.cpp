@@ -2,9 +2,13 @@
 
 #include "support.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using namespace pelumo;
@@ -21,6 +25,41 @@ std::vector<std::string> servedStreams(
     auto streams = streamsOf(local);
     std::filesystem::remove(local);
     return streams;
+}
+
+// "WIDTHxHEIGHT" of a served picture.
+std::string pictureSize(const ServiceProcess& service, const std::string& path)
+{
+    const Fetched picture = get(service.mediaUrl(), path);
+    const auto local = service.dataDir() / "tmp" / "picture.jpg";
+    const auto size = service.dataDir() / "tmp" / "size.txt";
+    std::ofstream(local, std::ios::binary) << picture.body;
+    const int exit = runProgram({ "ffprobe", "-v", "error", "-show_entries", "stream=width,height",
+                                    "-of", "csv=s=x:p=0", local.string() },
+        size);
+    std::string text = exit == 0 ? readFile(size) : "";
+    std::filesystem::remove(local);
+    std::filesystem::remove(size);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
+// The entry of a ";"-separated list of /getvids/ at the position of the clip.
+std::string listed(const Answer& list, const std::string& field, const std::string& vid)
+{
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> items;
+        std::istringstream parts(text);
+        for (std::string item; std::getline(parts, item, ';');)
+            items.push_back(item);
+        return items;
+    };
+    const auto vids = split(list["movieids"]);
+    const auto at = std::find(vids.begin(), vids.end(), vid);
+    const auto items = split(list[field]);
+    const auto index = static_cast<std::size_t>(at - vids.begin());
+    return index < items.size() ? items[index] : "";
 }
 
 class Transcode : public testing::TestWithParam<Engine>
@@ -98,6 +137,41 @@ TEST_P(Transcode, OtherCodecsAreEncodedToH264)
         std::vector<std::string> { "encode|ready" });
     EXPECT_EQ(servedStreams(service, "/videobank/videogreetings/enc12345.777.flv", "b.flv"),
         std::vector<std::string> { "video:h264" });
+}
+
+// However the pictures were made, they have the sizes the list tells the app: in the run
+// that copies a clip of a few seconds, or apart from it where the clip is short, encoded, or
+// has no frame near the second they are taken at.
+TEST_P(Transcode, PicturesHaveTheSizesTheListGives)
+{
+    struct Row
+    {
+        const char* name;
+        std::filesystem::path clip;
+        std::string thumbnail;
+        std::string preview;
+    };
+    const std::vector<Row> rows = {
+        { "copied, a few seconds", fewSecondsClip(), "360x202", "1200x674" },
+        { "copied, short", tinyClip(), "360x240", "1200x800" },
+        { "copied, portrait", portraitClip(), "160x240", "1200x1800" },
+        { "encoded", otherCodecClip(), "320x240", "1200x900" },
+        { "a frame every two seconds", sparseClip(), "320x240", "1200x900" },
+    };
+    ServiceProcess service { onEngine(GetParam()) };
+    const std::string uid = signUp(service, "ann@example.com");
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string vid = "pic" + std::to_string(10000 + ++number);
+        uploadReady(service, uid, vid, row.clip);
+        const Answer list = postForm(service.serviceUrl(), "/getvids/", { { "uid", uid } });
+        EXPECT_EQ(listed(list, "thumbsize", vid), row.thumbnail);
+        const std::string base = "/videobank/videogreetings/";
+        EXPECT_EQ(pictureSize(service, base + "thumbs/" + listed(list, "videoids", vid) + ".jpg"),
+            row.thumbnail);
+        EXPECT_EQ(pictureSize(service, base + "previews/" + vid + ".jpg"), row.preview);
+    }
 }
 
 TEST_P(Transcode, FiftyParallelUploadsAllLand)
