@@ -184,6 +184,24 @@ const fs::path& sparseClip()
     return clip;
 }
 
+const fs::path& paddedClip()
+{
+    static const fs::path file = [] {
+        const fs::path out = fixtureDir() / "padded.mp4";
+        // An MP4 box the demuxer skips: its size, "free", then what it holds.
+        std::string padding;
+        for (std::uint32_t i = 0; padding.size() < (12u << 20); ++i)
+            padding += "\r\n--" + std::to_string(i * 2654435761u) + (i % 3 ? "\r\n-" : "\r");
+        const auto size = static_cast<std::uint32_t>(padding.size() + 8);
+        std::string box = { static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+            static_cast<char>(size >> 8), static_cast<char>(size) };
+        std::ofstream(out, std::ios::binary)
+            << readFile(fewSecondsClip()) << box << "free" << padding;
+        return out;
+    }();
+    return file;
+}
+
 const fs::path& noiseClip()
 {
     static const fs::path clip = makeClip("noise.mp4",

@@ -43,6 +43,8 @@ const std::filesystem::path& otherCodecClip();
 // every two seconds.
 const std::filesystem::path& fewSecondsClip();
 const std::filesystem::path& sparseClip();
+// fewSecondsClip() followed by 12 MiB of bytes that often begin a multipart delimiter.
+const std::filesystem::path& paddedClip();
 // About 2 MB of random noise in H.264 (copied, not re-encoded): every output is about as big.
 const std::filesystem::path& noiseClip();
 const std::filesystem::path& notAVideo();

@@ -105,11 +105,12 @@ ServiceProcess::Options shortLeases(Engine engine)
 }
 
 // An upload whose clip the database refuses to mark ready until allowReady().
-void uploadRefusingReady(const ServiceProcess& service, Engine engine, const std::string& vid)
+void uploadRefusingReady(const ServiceProcess& service, Engine engine, const std::string& vid,
+    const std::filesystem::path& clip = tinyClip())
 {
     const std::string uid = signUp(service, "ann@example.com");
     refuseReady(service, engine);
-    EXPECT_EQ(upload(service, { vid, uid, "0", "Ann", tinyClip() }).status, 200);
+    EXPECT_EQ(upload(service, { vid, uid, "0", "Ann", clip }).status, 200);
 }
 
 } // namespace
@@ -207,6 +208,17 @@ TEST_P(Transcode, FiftyParallelUploadsAllLand)
     EXPECT_EQ(recids.size(), 50u);
     for (const auto& vid : vids)
         EXPECT_TRUE(seen.contains(vid + "|ready")) << vid;
+}
+
+// Many pieces, read from the socket while the ones before go to disk, and bytes that look
+// like the start of a delimiter at every turn.
+TEST_P(Transcode, AnUploadIsStoredByteForByte)
+{
+    ServiceProcess service { onEngine(GetParam()) };
+    // Kept pending, its original stays to compare.
+    uploadRefusingReady(service, GetParam(), "bytes123", paddedClip());
+    EXPECT_EQ(
+        readFile(service.dataDir() / "originals" / "bytes123.upload"), readFile(paddedClip()));
 }
 
 TEST_P(Transcode, RacingUploadsOfOneVideoIdLeaveOneRecord)
