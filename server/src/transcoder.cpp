@@ -449,7 +449,15 @@ JobOutcome Transcoder::makePlayable(const std::string& vid)
         if (const auto found = m_heads.find(vid); found != m_heads.end())
             head = found->second;
     }
-    const auto outcome = makePlayable(vid, head.get());
+    // Taken once, whatever comes of this attempt: a later one makes the outputs anew.
+    JobOutcome outcome = JobOutcome::Failed;
+    try {
+        outcome = makePlayable(vid, head.get());
+    } catch (...) {
+        if (head)
+            dropHeadStart(vid);
+        throw;
+    }
     if (head)
         dropHeadStart(vid);
     return outcome;

@@ -99,6 +99,19 @@ bool waitForRows(
     return false;
 }
 
+// Polls, with a deadline, until the file is gone: the original goes just after the clip is
+// marked ready.
+bool waitUntilGone(const std::filesystem::path& file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::filesystem::exists(file)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 ServiceProcess::Options shortLeases(Engine engine)
 {
     return onEngine(engine, withArgs({ "--job-lease", "1" }));
@@ -240,16 +253,22 @@ TEST_P(Transcode, RacingUploadsOfOneVideoIdLeaveOneRecord)
     EXPECT_EQ(query(service, "SELECT count(*) FROM clips"), std::vector<std::string> { "1" });
 }
 
+// Whether made the usual way or with a head start during the upload: what the first attempt
+// made is not taken for the second.
 TEST_P(Transcode, AJobThatBrokeOffIsClaimedAgain)
 {
-    ServiceProcess service { shortLeases(GetParam()) };
-    uploadRefusingReady(service, GetParam(), "again123");
-    // The second claim comes once the first one's lease ran out.
-    EXPECT_TRUE(waitForRows(service, "SELECT attempts FROM jobs WHERE kind = 'playable'", { "2" }));
-    allowReady(service, GetParam());
-    EXPECT_TRUE(waitUntilServed(service, "again123"));
-    EXPECT_EQ(query(service, "SELECT state FROM clips"), std::vector<std::string> { "ready" });
-    EXPECT_FALSE(std::filesystem::exists(service.dataDir() / "originals" / "again123.upload"));
+    for (const auto& clip : { tinyClip(), fewSecondsClip() }) {
+        SCOPED_TRACE(clip.filename().string());
+        ServiceProcess service { shortLeases(GetParam()) };
+        uploadRefusingReady(service, GetParam(), "again123", clip);
+        // The second claim comes once the first one's lease ran out.
+        EXPECT_TRUE(
+            waitForRows(service, "SELECT attempts FROM jobs WHERE kind = 'playable'", { "2" }));
+        allowReady(service, GetParam());
+        EXPECT_TRUE(waitUntilServed(service, "again123"));
+        EXPECT_EQ(query(service, "SELECT state FROM clips"), std::vector<std::string> { "ready" });
+        EXPECT_TRUE(waitUntilGone(service.dataDir() / "originals" / "again123.upload"));
+    }
 }
 
 TEST_P(Transcode, AJobThatBreaksOffEveryTimeFailsItsClip)
