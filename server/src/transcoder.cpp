@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -25,6 +26,8 @@ using Command = std::function<std::vector<std::string>(const Paths& outputs)>;
 
 // Background work yields the processors to the playable outputs and to requests.
 constexpr int webmNiceness = 19;
+// Left free by a head start beyond its outputs, for the database and the other uploads.
+constexpr std::uintmax_t minimumRoom = 64 << 20;
 
 std::vector<std::string> ffmpeg(const std::filesystem::path& input)
 {
@@ -234,14 +237,14 @@ struct Transcoder::HeadStart
     static constexpr std::int64_t guessedMs = 3000;
 
     HeadStart(MediaFiles& files, const std::string& vid, std::chrono::seconds limit)
-        : outputs(files.tempDirectory(), 4)
+        : outputs(std::in_place, files.tempDirectory(), 4)
         , cancelFd(::eventfd(0, EFD_CLOEXEC))
         , started(Clock::now())
     {
         if (cancelFd < 0)
             throw std::system_error(errno, std::generic_category(), "eventfd");
         const auto original = files.original(vid);
-        const auto command = copyCommand(original, pictureSecond(guessedMs), outputs.paths());
+        const auto command = copyCommand(original, pictureSecond(guessedMs), outputs->paths());
         made = std::async(std::launch::async,
             [command, limit, fd = cancelFd] { return runProcess(command, limit, fd); });
     }
@@ -266,7 +269,8 @@ struct Transcoder::HeadStart
         return clip.plan == "copy" && pictureSecond(clip.durationMs) == pictureSecond(guessedMs);
     }
 
-    Outputs outputs;
+    // Until they are published or dropped.
+    std::optional<Outputs> outputs;
     int cancelFd;
     Clock::time_point started;
     std::future<ProcessResult> made;
@@ -331,6 +335,12 @@ void Transcoder::headStart(const std::string& vid)
     std::erase_if(m_heads,
         [this](const auto& entry) { return Clock::now() - entry.second->started > 2 * m_limit; });
     if (m_stopping || m_heads.size() >= m_playable.workers.size() || m_heads.contains(vid))
+        return;
+    // Its copy of the clip must not take the room the clip's record needs.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(m_files.original(vid), error);
+    const auto room = std::filesystem::space(m_files.tempDirectory(), error);
+    if (error || room.available < 2 * size + minimumRoom)
         return;
     m_heads.emplace(vid, std::make_shared<HeadStart>(m_files, vid, m_limit));
 }
@@ -514,13 +524,25 @@ JobOutcome Transcoder::makePlayable(const std::string& vid, HeadStart* head)
 
 bool Transcoder::publishHeadStart(HeadStart* head, const Clip& clip)
 {
-    if (!head || !HeadStart::fits(clip))
+    if (!head)
         return false;
+    // What it made and did not publish goes before anything else is made: on a full disk
+    // the usual way, and the record's update, need the room.
+    struct Drop
+    {
+        HeadStart& head;
+        ~Drop() { head.outputs.reset(); }
+    } drop { *head };
+    if (!HeadStart::fits(clip)) {
+        head->cancel();
+        head->made.wait();
+        return false;
+    }
     // On a failure the usual way runs, and says why.
     if (!head->made.get().succeeded())
         return false;
     const auto& vid = clip.vid;
-    head->outputs.publish(m_files,
+    head->outputs->publish(m_files,
         { m_files.mp4(vid), m_files.flv(vid), m_files.thumbnail(vid), m_files.preview(vid) }, 2);
     return true;
 }
