@@ -168,6 +168,40 @@ const fs::path& otherCodecClip()
     return clip;
 }
 
+const fs::path& fewSecondsClip()
+{
+    static const fs::path clip = makeClip("few-seconds.mp4",
+        { "testsrc=size=640x360:rate=15", "-f", "lavfi", "-i", "sine", "-t", "4", "-c:v", "libx264",
+            "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    return clip;
+}
+
+const fs::path& sparseClip()
+{
+    static const fs::path clip = makeClip("sparse.mp4",
+        { "testsrc=size=320x240:rate=0.5", "-f", "lavfi", "-i", "sine", "-t", "6", "-c:v",
+            "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    return clip;
+}
+
+const fs::path& paddedClip()
+{
+    static const fs::path file = [] {
+        const fs::path out = fixtureDir() / "padded.mp4";
+        // An MP4 box the demuxer skips: its size, "free", then what it holds.
+        std::string padding;
+        for (std::uint32_t i = 0; padding.size() < (12u << 20); ++i)
+            padding += "\r\n--" + std::to_string(i * 2654435761u) + (i % 3 ? "\r\n-" : "\r");
+        const auto size = static_cast<std::uint32_t>(padding.size() + 8);
+        std::string box = { static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+            static_cast<char>(size >> 8), static_cast<char>(size) };
+        std::ofstream(out, std::ios::binary)
+            << readFile(fewSecondsClip()) << box << "free" << padding;
+        return out;
+    }();
+    return file;
+}
+
 const fs::path& noiseClip()
 {
     static const fs::path clip = makeClip("noise.mp4",

@@ -39,6 +39,12 @@ std::string databaseOf(const ServiceProcess& service);
 const std::filesystem::path& tinyClip();
 const std::filesystem::path& portraitClip();
 const std::filesystem::path& otherCodecClip();
+// H.264/AAC clips of a few seconds: 640x360 at 15 frames a second, and 320x240 at a frame
+// every two seconds.
+const std::filesystem::path& fewSecondsClip();
+const std::filesystem::path& sparseClip();
+// fewSecondsClip() followed by 12 MiB of bytes that often begin a multipart delimiter.
+const std::filesystem::path& paddedClip();
 // About 2 MB of random noise in H.264 (copied, not re-encoded): every output is about as big.
 const std::filesystem::path& noiseClip();
 const std::filesystem::path& notAVideo();

@@ -207,8 +207,8 @@ TEST(Multipart, PartsAreTheSameInPiecesOfAnySize)
     const std::string body = "--xyz\r\nContent-Disposition: form-data; name=\"vid\"\r\n\r\nabc12345"
                              "\r\n--xyz\r\nContent-Disposition: form-data; name=\"uploadfile\"; "
                              "filename=\"a.mp4\"\r\nContent-Type: video/mp4\r\n\r\n\r\n--xy\r\n-"
-                             "\r\n--xyz--\r\nepilogue";
-    for (const std::size_t piece : { 1, 2, 7, 64, 4096 }) {
+                             "0123456789\r\n--x\r\r\n--xyabcdefghij\r\n--xyz--\r\nepilogue";
+    for (const std::size_t piece : { 1, 2, 6, 7, 8, 9, 13, 64, 4096 }) {
         std::string seen;
         http::MultipartParser parser(
             "xyz",
@@ -224,7 +224,10 @@ TEST(Multipart, PartsAreTheSameInPiecesOfAnySize)
             ASSERT_TRUE(parser.feed(body.data() + at, std::min(piece, body.size() - at))) << piece;
         EXPECT_TRUE(parser.done()) << piece;
         // Starts of a delimiter inside a part are its bytes.
-        EXPECT_EQ(seen, "[vid||]abc12345[uploadfile|a.mp4|video/mp4]\r\n--xy\r\n-") << piece;
+        EXPECT_EQ(seen,
+            "[vid||]abc12345[uploadfile|a.mp4|video/mp4]\r\n--xy\r\n-0123456789\r\n--x\r\r\n--"
+            "xyabcdefghij")
+            << piece;
     }
 }
 

@@ -207,13 +207,27 @@ void UploadApi::finish(Receiver& upload, bool read, http::Response& res)
         refuse(res, { 507, "cannot store the file" });
         return;
     }
-    const auto info = probeVideo(file.path(), probeLimit, -1);
-    if (!info) {
-        refuse(res, { 415, "not a video" });
-        return;
-    }
+    // Placed before it is probed, so that the transcode can start on it meanwhile: the
+    // probe takes as long as copying a short clip does.
     if (!m_files.placeOriginal(file, *vid)) {
         refuse(res, { 409, "video id already used" });
+        return;
+    }
+    m_transcoder.headStart(*vid);
+    const auto withdraw = [&] {
+        m_transcoder.dropHeadStart(*vid);
+        m_files.removeOriginal(*vid);
+    };
+    std::optional<VideoInfo> info;
+    try {
+        info = probeVideo(m_files.original(*vid), probeLimit, -1);
+    } catch (...) {
+        withdraw();
+        throw;
+    }
+    if (!info) {
+        withdraw();
+        refuse(res, { 415, "not a video" });
         return;
     }
 
@@ -232,11 +246,11 @@ void UploadApi::finish(Receiver& upload, bool read, http::Response& res)
     try {
         m_clips.insert(clip);
     } catch (const ConstraintError&) {
-        m_files.removeOriginal(*vid);
+        withdraw();
         refuse(res, { 409, "video id already used" });
         return;
     } catch (...) {
-        m_files.removeOriginal(*vid);
+        withdraw();
         throw;
     }
     m_transcoder.uploaded();

@@ -250,10 +250,14 @@ private:
         m_received = 0;
         m_filled = 0;
         m_close = false;
+        m_given = false;
+        m_readFailed = false;
         if (m_chunk.size() > chunkBytes) {
             m_chunk.resize(chunkBytes);
             m_chunk.shrink_to_fit();
         }
+        m_taken.clear();
+        m_taken.shrink_to_fit();
         if (m_buffer.size() > 0) {
             m_firstByte = Clock::now();
             readHead();
@@ -427,6 +431,7 @@ private:
         auto& body = m_parser->get().body();
         body.data = m_chunk.data() + m_filled;
         body.size = m_chunk.size() - m_filled;
+        m_reading = true;
         bhttp::async_read_some(m_socket, m_buffer, *m_parser,
             [self = self()](beast::error_code error, std::size_t) { self->onBody(error); });
     }
@@ -434,13 +439,26 @@ private:
     void onBody(beast::error_code error)
     {
         disarm();
+        m_reading = false;
         if (error == bhttp::error::need_buffer)
             error = {};
         const std::size_t got = m_chunk.size() - m_filled - m_parser->get().body().size;
         m_received += got;
+        // The body no longer matters once the answer is under way: a receiver failed.
+        if (m_phase == Phase::Writing || m_phase == Phase::Draining || m_phase == Phase::Closed)
+            return;
+        const bool streamed = m_route && m_route->streamed;
+        if (streamed && (m_given || (m_taking && error))) {
+            // The receiver gave up, or the read failed while it has the piece before; the
+            // body ends once it is back.
+            m_readFailed = m_readFailed || error;
+            if (!m_taking)
+                afterPiece();
+            return;
+        }
         if (error) {
             m_close = true;
-            if (m_route && m_route->streamed) {
+            if (streamed) {
                 bodyDone(false);
                 return;
             }
@@ -452,39 +470,72 @@ private:
                 refuse(400);
             return;
         }
-        if (!m_route || !m_route->streamed) {
+        if (!streamed) {
             m_req.body.append(m_chunk.data(), got);
             readBody();
             return;
         }
         // What is already here joins this piece: a fast client's body goes to the workers in
         // pieces of up to a MiB, a slow one's as it comes.
+        // While the receiver takes the piece before, this one fills up.
         m_filled += got;
         beast::error_code ignored;
         if (!m_parser->is_done() && m_filled < m_chunk.size()
-            && (m_buffer.size() > 0 || m_socket.available(ignored) > 0)) {
+            && (m_taking || m_buffer.size() > 0 || m_socket.available(ignored) > 0)) {
             readBody();
+            return;
+        }
+        if (!m_taking)
+            handOn();
+    }
+
+    // Gives the piece read to the receiver on a worker and, while it takes it, reads the
+    // next one into the other buffer: the socket and the receiver's disk work side by side.
+    void handOn()
+    {
+        if (m_filled == 0 && m_parser->is_done()) {
+            bodyDone(true);
             return;
         }
         // A client that fills its piece gets a larger one, once.
         const bool full = m_filled == m_chunk.size();
-        // The next read waits for this piece to be taken, so the chunk stays as it is.
+        std::swap(m_chunk, m_taken);
+        if (m_chunk.size() < m_taken.size() || (full && m_chunk.size() < streamedChunkBytes))
+            m_chunk.resize(full ? streamedChunkBytes : m_taken.size());
+        m_taking = true;
         auto more = std::make_shared<bool>(true);
         work(
             [this, more, size = m_filled] {
-                *more = size == 0 || m_receiver->receive(m_chunk.data(), size);
+                *more = size == 0 || m_receiver->receive(m_taken.data(), size);
             },
-            [this, more, full] {
-                m_filled = 0;
-                if (full && m_chunk.size() < streamedChunkBytes)
-                    m_chunk.resize(streamedChunkBytes);
-                if (!*more) {
-                    m_close = true;
-                    bodyDone(false);
-                } else {
-                    readBody();
-                }
+            [this, more] {
+                m_taking = false;
+                if (!*more)
+                    m_given = true;
+                afterPiece();
             });
+        m_filled = 0;
+        if (!m_parser->is_done())
+            readBody();
+    }
+
+    // Once the receiver has returned a piece: on to the next, or to the end of the body.
+    void afterPiece()
+    {
+        if (m_given || m_readFailed) {
+            // A read still under way ends first; it comes back here.
+            if (m_reading) {
+                beast::error_code ignored;
+                m_socket.cancel(ignored);
+                return;
+            }
+            m_close = true;
+            bodyDone(false);
+            return;
+        }
+        if (m_reading)
+            return;
+        handOn();
     }
 
     void bodyDone(bool complete)
@@ -831,6 +882,11 @@ private:
     const std::string m_peer;
     std::vector<char> m_chunk;
     std::size_t m_filled = 0; // of m_chunk, by a streamed body's piece not yet handed on
+    std::vector<char> m_taken; // the piece a streamed body's receiver is taking
+    bool m_reading = false; // a read of the body is under way
+    bool m_taking = false; // the receiver is taking m_taken
+    bool m_given = false; // the receiver wants no more of the body
+    bool m_readFailed = false; // a read ended in an error while the receiver had a piece
     beast::flat_buffer m_buffer;
     std::optional<bhttp::request_parser<bhttp::buffer_body>> m_parser;
     Phase m_phase = Phase::Idle;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <strings.h>
 
 namespace pelumo::http {
@@ -107,9 +108,43 @@ bool MultipartParser::feed(const char* data, std::size_t size)
         return false;
     if (m_state == State::Done)
         return true;
+    if (m_state == State::Body && passThrough(data, size))
+        return m_state != State::Failed;
     m_pending.append(data, size);
     while (step()) { }
     return m_state != State::Failed;
+}
+
+// Hands on the bytes of a part's body from where they arrived, sparing the copy into
+// m_pending that step() needs; false, having done nothing, when a delimiter may begin in
+// the bytes kept back from before.
+bool MultipartParser::passThrough(const char* data, std::size_t size)
+{
+    const std::size_t length = m_delimiter.size();
+    if (size < length)
+        return false;
+    // A delimiter beginning in what was kept back ends within the first bytes that arrived.
+    if (!m_pending.empty()) {
+        const std::string seam = m_pending + std::string(data, length - 1);
+        if (seam.find(m_delimiter) != std::string::npos)
+            return false;
+        if (!m_receiver(m_pending.data(), m_pending.size())) {
+            fail();
+            return true;
+        }
+        m_pending.clear();
+    }
+    const void* found = ::memmem(data, size, m_delimiter.data(), length);
+    const std::size_t at
+        = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size - length;
+    if (at > 0 && !m_receiver(data, at)) {
+        fail();
+        return true;
+    }
+    // From the delimiter on, or what could still begin one, the usual way.
+    m_pending.assign(data + at, size - at);
+    while (step()) { }
+    return true;
 }
 
 // Handles what the pending bytes allow; true when it may go on.

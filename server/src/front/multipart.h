@@ -29,6 +29,7 @@ public:
 private:
     enum class State { Preamble, AfterDelimiter, Head, Body, Done, Failed };
 
+    bool passThrough(const char* data, std::size_t size);
     bool step();
     bool fail();
 

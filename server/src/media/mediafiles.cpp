@@ -68,19 +68,37 @@ TempFile::~TempFile()
 bool TempFile::write(const char* data, std::size_t size)
 {
     constexpr std::size_t bufferSize = 1 << 20;
-    if (m_buffer.size() + size > bufferSize && !flush())
+    // Pieces this large go out as they are: copying them first costs more than the write.
+    constexpr std::size_t directBytes = 64 * 1024;
+    if ((m_buffer.size() + size > bufferSize || size >= directBytes) && !flush())
         return false;
-    if (size >= bufferSize)
-        return writeAll(m_fd, data, size);
+    if (size >= directBytes)
+        return writeOut(data, size);
     m_buffer.append(data, size);
     return true;
 }
 
 bool TempFile::flush()
 {
-    const bool written = writeAll(m_fd, m_buffer.data(), m_buffer.size());
+    const bool written = writeOut(m_buffer.data(), m_buffer.size());
     m_buffer.clear();
     return written;
+}
+
+bool TempFile::writeOut(const char* data, std::size_t size)
+{
+    if (!writeAll(m_fd, data, size))
+        return false;
+    m_written += size;
+    // The disk starts on what has arrived while the rest is still coming, so the fsync at
+    // the end waits only for the last few MiB, not the whole upload.
+    constexpr std::uint64_t writeBackBytes = 8 << 20;
+    if (m_written - m_writeBackStarted >= writeBackBytes) {
+        ::sync_file_range(m_fd, static_cast<off_t>(m_writeBackStarted),
+            static_cast<off_t>(m_written - m_writeBackStarted), SYNC_FILE_RANGE_WRITE);
+        m_writeBackStarted = m_written;
+    }
+    return true;
 }
 
 bool TempFile::finish()

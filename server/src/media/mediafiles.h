@@ -29,10 +29,14 @@ public:
 
 private:
     bool flush();
+    bool writeOut(const char* data, std::size_t size);
 
     int m_fd = -1;
     std::filesystem::path m_path;
     std::string m_buffer;
+    // Bytes written to the file, and of those the ones the disk was told to start on.
+    std::uint64_t m_written = 0;
+    std::uint64_t m_writeBackStarted = 0;
 };
 
 // A published file opened for reading byte ranges. It stays readable while open, even when

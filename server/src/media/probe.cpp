@@ -113,7 +113,8 @@ Size thumbnailSize(int width, int height)
     // The app's preview frame is 360 x 240; it draws a thumbnail at 1.5 or 2.6 times its
     // size, capped to the frame keeping its shape. One fitted to the frame therefore fills
     // it in one direction, pixel for pixel.
-    const double scale = std::min(360.0 / width, 240.0 / height);
+    const double scale = std::min(static_cast<double>(thumbnailBox.width) / width,
+        static_cast<double>(thumbnailBox.height) / height);
     const auto even = [](double side) { return std::max(2, static_cast<int>(side / 2) * 2); };
     return { even(width * scale), even(height * scale) };
 }

@@ -51,7 +51,9 @@ struct Size
     int height = 0;
 };
 
-// A thumbnail's size: the picture fitted into 360x240, sides even, at least 2.
+// The box a thumbnail is fitted into.
+constexpr Size thumbnailBox { 360, 240 };
+// A thumbnail's size: the picture fitted into thumbnailBox, sides even, at least 2.
 [[nodiscard]] Size thumbnailSize(int width, int height);
 
 // Link previews are shown large by chat apps from this width on.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -20,10 +21,13 @@ namespace pelumo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Command = std::function<std::vector<std::string>(const std::filesystem::path& output)>;
+using Paths = std::vector<std::filesystem::path>;
+using Command = std::function<std::vector<std::string>(const Paths& outputs)>;
 
 // Background work yields the processors to the playable outputs and to requests.
 constexpr int webmNiceness = 19;
+// Left free by a head start beyond its outputs, for the database and the other uploads.
+constexpr std::uintmax_t minimumRoom = 64 << 20;
 
 std::vector<std::string> ffmpeg(const std::filesystem::path& input)
 {
@@ -33,71 +37,105 @@ std::vector<std::string> ffmpeg(const std::filesystem::path& input)
     return argv;
 }
 
-std::vector<std::string> mp4Command(
-    const Clip& clip, const std::filesystem::path& original, const std::filesystem::path& output)
+// Where the pictures are taken, a little into the clip: first frames are often dark.
+double pictureSecond(std::int64_t durationMs)
+{
+    return std::min(1.0, static_cast<double>(durationMs) / 3000.0);
+}
+
+// The inputs of the playable outputs: the clip from its start for the streams, and again
+// from the frame the pictures show, ending a moment later. ffmpeg decodes an input it
+// takes frames from to that input's end, so this way it decodes only that moment.
+std::vector<std::string> playableInputs(const std::filesystem::path& original, double second)
 {
     auto argv = ffmpeg(original);
-    argv.insert(argv.end(), { "-map", "0:v:0", "-map", "0:a:0?", "-sn", "-dn" });
-    if (clip.plan == "copy") {
-        argv.insert(argv.end(), { "-c", "copy" });
-    } else {
-        argv.insert(argv.end(),
-            { "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p", "-vf",
-                "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:a", "aac", "-b:a", "128k", "-ac", "2",
-                "-threads", "2" });
-    }
-    argv.insert(argv.end(), { "-movflags", "+faststart", "-f", "mp4", "file:" + output.string() });
+    argv.insert(argv.end(), { "-ss", std::to_string(second), "-t", "0.5" });
+    const auto in = safeInput(original);
+    argv.insert(argv.end(), in.begin(), in.end());
     return argv;
 }
 
-std::vector<std::string> flvCommand(
-    const std::filesystem::path& mp4, const std::filesystem::path& output)
+// One frame of the second input as a JPEG, its sides expressions of the frame's size: they
+// need no probe of the clip and compute what thumbnailSize() and previewSize() do.
+void addPicture(std::vector<std::string>& argv, const std::string& width, const std::string& height,
+    const char* quality, const std::filesystem::path& output)
+{
+    const auto even = [](const std::string& side) { return "max(2\\,trunc(" + side + "/2)*2)"; };
+    argv.insert(argv.end(),
+        { "-map", "1:v:0", "-frames:v", "1", "-vf", "scale=w=" + even(width) + ":h=" + even(height),
+            "-q:v", quality, "-f", "image2", "-c:v", "mjpeg", "file:" + output.string() });
+}
+
+void addPictures(std::vector<std::string>& argv, const std::filesystem::path& thumbnail,
+    const std::filesystem::path& preview)
+{
+    const std::string fit = "min(" + std::to_string(thumbnailBox.width) + "/iw\\,"
+        + std::to_string(thumbnailBox.height) + "/ih)";
+    addPicture(argv, "iw*" + fit, "ih*" + fit, "4", thumbnail);
+    const std::string wide = std::to_string(previewWidth);
+    addPicture(argv, wide, wide + "*ih/iw", "7", preview);
+}
+
+// Outputs: the MP4, the FLV, the thumbnail and the preview frame. One run copies the
+// streams into both containers and takes both pictures.
+std::vector<std::string> copyCommand(
+    const std::filesystem::path& original, double second, const Paths& outputs)
+{
+    auto argv = playableInputs(original, second);
+    argv.insert(argv.end(),
+        { "-map", "0:v:0", "-map", "0:a:0?", "-sn", "-dn", "-c", "copy", "-movflags", "+faststart",
+            "-f", "mp4", "file:" + outputs[0].string(), "-map", "0:v:0", "-map", "0:a:0?", "-c",
+            "copy", "-f", "flv", "file:" + outputs[1].string() });
+    addPictures(argv, outputs[2], outputs[3]);
+    return argv;
+}
+
+// Outputs: the MP4, the thumbnail and the preview frame. The FLV follows from the MP4.
+std::vector<std::string> encodeCommand(
+    const std::filesystem::path& original, double second, const Paths& outputs)
+{
+    auto argv = playableInputs(original, second);
+    argv.insert(argv.end(),
+        { "-map", "0:v:0", "-map", "0:a:0?", "-sn", "-dn", "-c:v", "libx264", "-preset", "veryfast",
+            "-crf", "23", "-pix_fmt", "yuv420p", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:a",
+            "aac", "-b:a", "128k", "-ac", "2", "-threads", "2", "-movflags", "+faststart", "-f",
+            "mp4", "file:" + outputs[0].string() });
+    addPictures(argv, outputs[1], outputs[2]);
+    return argv;
+}
+
+std::vector<std::string> flvCommand(const std::filesystem::path& mp4, const Paths& outputs)
 {
     auto argv = ffmpeg(mp4);
-    argv.insert(argv.end(), { "-c", "copy", "-f", "flv", "file:" + output.string() });
+    argv.insert(argv.end(), { "-c", "copy", "-f", "flv", "file:" + outputs[0].string() });
     return argv;
 }
 
 // Small and quick rather than good: only browsers that cannot play the MP4 fetch it.
-std::vector<std::string> webmCommand(
-    const std::filesystem::path& mp4, const std::filesystem::path& output)
+std::vector<std::string> webmCommand(const std::filesystem::path& mp4, const Paths& outputs)
 {
     auto argv = ffmpeg(mp4);
     argv.insert(argv.end(),
         { "-map", "0:v:0", "-map", "0:a:0?", "-c:v", "libvpx", "-deadline", "realtime", "-cpu-used",
             "8", "-b:v", "800k", "-c:a", "libvorbis", "-threads", "2", "-f", "webm",
-            "file:" + output.string() });
+            "file:" + outputs[0].string() });
     return argv;
 }
 
-// One frame of the clip as a JPEG of the given size, a little into the clip: first frames
-// are often dark.
+// One frame of the clip as a JPEG of the given size, where the playable outputs' run had
+// none: the frame at its second may be missing from a clip of few frames a second.
 std::vector<std::string> frameCommand(const Clip& clip, const std::filesystem::path& mp4,
-    const std::filesystem::path& output, Size size, const char* quality)
+    const Paths& outputs, Size size, const char* quality)
 {
-    const double at = std::min(1.0, static_cast<double>(clip.durationMs) / 3000.0);
-    std::vector<std::string> argv
-        = { "ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y", "-ss", std::to_string(at) };
+    std::vector<std::string> argv = { "ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y",
+        "-ss", std::to_string(pictureSecond(clip.durationMs)) };
     const auto in = safeInput(mp4);
     argv.insert(argv.end(), in.begin(), in.end());
     argv.insert(argv.end(),
         { "-frames:v", "1", "-vf",
             "scale=" + std::to_string(size.width) + ":" + std::to_string(size.height), "-q:v",
-            quality, "-f", "image2", "-c:v", "mjpeg", "file:" + output.string() });
+            quality, "-f", "image2", "-c:v", "mjpeg", "file:" + outputs[0].string() });
     return argv;
-}
-
-std::vector<std::string> thumbnailCommand(
-    const Clip& clip, const std::filesystem::path& mp4, const std::filesystem::path& output)
-{
-    return frameCommand(clip, mp4, output, thumbnailSize(clip.width, clip.height), "4");
-}
-
-// Large but light: it is also the viewer page's poster, fetched before the clip plays.
-std::vector<std::string> previewCommand(
-    const Clip& clip, const std::filesystem::path& mp4, const std::filesystem::path& output)
-{
-    return frameCommand(clip, mp4, output, previewSize(clip.width, clip.height), "7");
 }
 
 // What ffmpeg said, on one log line.
@@ -121,27 +159,122 @@ std::string reasonOf(const ProcessResult& result)
     return reason;
 }
 
-// Runs one ffmpeg step into a temporary file, then publishes it as target. False when
-// stopping cancelled it; throws with the reason when it fails.
-bool produce(MediaFiles& files, const Command& command, const std::filesystem::path& target,
-    Clock::time_point deadline, int cancelFd, int niceness = 0)
+// Runs one ffmpeg step; false when stopping cancelled it, throws with the reason when it
+// fails.
+bool run(const Command& command, const Paths& outputs, Clock::time_point deadline, int cancelFd,
+    int niceness = 0)
 {
-    TempFile output(files.tempDirectory());
     const auto left
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     const ProcessResult result
-        = runProcess(command(output.path()), left, cancelFd, { .niceness = niceness });
+        = runProcess(command(outputs), left, cancelFd, { .niceness = niceness });
     if (result.end == ProcessResult::End::Cancelled)
         return false;
     if (!result.succeeded())
         throw std::runtime_error(reasonOf(result));
-    if (!output.finish())
-        throw std::runtime_error("cannot flush " + target.filename().string());
-    files.publish(output, target);
+    return true;
+}
+
+// Temporary files for what one ffmpeg run writes; those not published go with it.
+class Outputs
+{
+public:
+    Outputs(const std::filesystem::path& directory, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_files.push_back(std::make_unique<TempFile>(directory));
+    }
+
+    [[nodiscard]] Paths paths() const
+    {
+        Paths paths;
+        for (const auto& file : m_files)
+            paths.push_back(file->path());
+        return paths;
+    }
+
+    // Flushes them to disk, then publishes those ffmpeg wrote as the targets, in order; the
+    // first `required` must be among them.
+    void publish(MediaFiles& files, const Paths& targets, std::size_t required)
+    {
+        for (std::size_t i = 0; i < m_files.size(); ++i) {
+            if (!m_files[i]->finish())
+                throw std::runtime_error("cannot flush " + targets[i].filename().string());
+        }
+        for (std::size_t i = 0; i < m_files.size(); ++i) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(m_files[i]->path(), error);
+            if (!error && size > 0)
+                files.publish(*m_files[i], targets[i]);
+            else if (i < required)
+                throw std::runtime_error("ffmpeg made no " + targets[i].filename().string());
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<TempFile>> m_files;
+};
+
+// Runs one ffmpeg step into temporary files, then publishes those it wrote as the targets;
+// the first `required` must be among them. False when stopping cancelled it; throws with
+// the reason when it fails.
+bool produce(MediaFiles& files, const Command& command, const Paths& targets, std::size_t required,
+    Clock::time_point deadline, int cancelFd, int niceness = 0)
+{
+    Outputs outputs(files.tempDirectory(), targets.size());
+    if (!run(command, outputs.paths(), deadline, cancelFd, niceness))
+        return false;
+    outputs.publish(files, targets, required);
     return true;
 }
 
 } // namespace
+
+// The playable outputs of an upload made while it is still being checked, on the guess
+// that it fits as it is and is long enough for the pictures' usual second.
+struct Transcoder::HeadStart
+{
+    static constexpr std::int64_t guessedMs = 3000;
+
+    HeadStart(MediaFiles& files, const std::string& vid, std::chrono::seconds limit)
+        : outputs(std::in_place, files.tempDirectory(), 4)
+        , cancelFd(::eventfd(0, EFD_CLOEXEC))
+        , started(Clock::now())
+    {
+        if (cancelFd < 0)
+            throw std::system_error(errno, std::generic_category(), "eventfd");
+        const auto original = files.original(vid);
+        const auto command = copyCommand(original, pictureSecond(guessedMs), outputs->paths());
+        made = std::async(std::launch::async,
+            [command, limit, fd = cancelFd] { return runProcess(command, limit, fd); });
+    }
+    ~HeadStart()
+    {
+        cancel();
+        if (made.valid())
+            made.wait();
+        ::close(cancelFd);
+    }
+    HeadStart(const HeadStart&) = delete;
+    HeadStart& operator=(const HeadStart&) = delete;
+
+    void cancel() const
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(cancelFd, &one, sizeof one);
+    }
+    // Whether its guess holds for the clip as probed.
+    [[nodiscard]] static bool fits(const Clip& clip)
+    {
+        return clip.plan == "copy" && pictureSecond(clip.durationMs) == pictureSecond(guessedMs);
+    }
+
+    // Until they are published or dropped.
+    std::optional<Outputs> outputs;
+    int cancelFd;
+    Clock::time_point started;
+    std::future<ProcessResult> made;
+};
 
 Transcoder::Transcoder(
     ClipStore& clips, MediaFiles& files, JobQueue& jobs, int workers, std::chrono::seconds limit)
@@ -168,6 +301,11 @@ Transcoder::~Transcoder()
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_cancelFd, &one, sizeof one);
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [vid, head] : m_heads)
+            head->cancel();
+    }
     for (Line* line : { &m_playable, &m_webm }) {
         line->wake.notify_all();
         for (auto& worker : line->workers)
@@ -175,6 +313,7 @@ Transcoder::~Transcoder()
     }
     m_renewWake.notify_all();
     m_renewer.join();
+    m_heads.clear();
     ::close(m_cancelFd);
 }
 
@@ -187,6 +326,37 @@ void Transcoder::resume(JobKind kind, const std::string& vid)
 void Transcoder::uploaded()
 {
     wake(m_playable);
+}
+
+void Transcoder::headStart(const std::string& vid)
+{
+    const std::lock_guard lock(m_mutex);
+    // One whose job another instance took is never asked for; it has long ended by then.
+    std::erase_if(m_heads,
+        [this](const auto& entry) { return Clock::now() - entry.second->started > 2 * m_limit; });
+    if (m_stopping || m_heads.size() >= m_playable.workers.size() || m_heads.contains(vid))
+        return;
+    // Its copy of the clip must not take the room the clip's record needs.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(m_files.original(vid), error);
+    const auto room = std::filesystem::space(m_files.tempDirectory(), error);
+    if (error || room.available < 2 * size + minimumRoom)
+        return;
+    m_heads.emplace(vid, std::make_shared<HeadStart>(m_files, vid, m_limit));
+}
+
+void Transcoder::dropHeadStart(const std::string& vid)
+{
+    std::shared_ptr<HeadStart> head;
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_heads.find(vid);
+        if (found == m_heads.end())
+            return;
+        head = std::move(found->second);
+        m_heads.erase(found);
+    }
+    // Stopped, and its files removed, outside the lock.
 }
 
 void Transcoder::start(Line& line, int workers, Job job)
@@ -288,33 +458,47 @@ void Transcoder::giveUp(JobKind kind, const std::string& vid)
 
 JobOutcome Transcoder::makePlayable(const std::string& vid)
 {
+    std::shared_ptr<HeadStart> head;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_heads.find(vid); found != m_heads.end())
+            head = found->second;
+    }
+    // Taken once, whatever comes of this attempt: a later one makes the outputs anew.
+    JobOutcome outcome = JobOutcome::Failed;
+    try {
+        outcome = makePlayable(vid, head.get());
+    } catch (...) {
+        if (head)
+            dropHeadStart(vid);
+        throw;
+    }
+    if (head)
+        dropHeadStart(vid);
+    return outcome;
+}
+
+JobOutcome Transcoder::makePlayable(const std::string& vid, HeadStart* head)
+{
     const auto clip = m_clips.byVideo(vid);
     if (!clip || clip->state != "pending")
         return JobOutcome::Done;
     const auto started = Clock::now();
     const auto deadline = started + m_limit;
-    const auto original = m_files.original(vid);
-    const auto mp4 = m_files.mp4(vid);
     try {
-        // The FLV and the thumbnail come from the MP4, one decode of the original, and are
-        // made side by side. The large preview frame waits for the extras job: the clip plays
-        // without it.
-        bool done = produce(
-            m_files, [&](const auto& out) { return mp4Command(*clip, original, out); }, mp4,
-            deadline, m_cancelFd);
-        if (done) {
-            auto thumbnail = std::async(std::launch::async, [&] {
-                return produce(
-                    m_files, [&](const auto& out) { return thumbnailCommand(*clip, mp4, out); },
-                    m_files.thumbnail(vid), deadline, m_cancelFd);
-            });
-            const bool flv = produce(
-                m_files, [&](const auto& out) { return flvCommand(mp4, out); }, m_files.flv(vid),
-                deadline, m_cancelFd);
-            done = thumbnail.get() && flv;
-        }
-        if (!done)
+        if (!publishHeadStart(head, *clip) && !makeOutputs(*clip, deadline))
             return JobOutcome::Cancelled; // still pending, made again by the next claim
+        // The frame at the pictures' second may be missing from a clip of few frames a
+        // second; the thumbnail then comes from the first frame after it.
+        if (!m_files.open(m_files.thumbnail(vid))
+            && !produce(
+                m_files,
+                [&](const Paths& out) {
+                    return frameCommand(*clip, m_files.mp4(vid), out,
+                        thumbnailSize(clip->width, clip->height), "4");
+                },
+                { m_files.thumbnail(vid) }, 1, deadline, m_cancelFd))
+            return JobOutcome::Cancelled;
     } catch (const std::exception& error) {
         // Files first: on a full disk the record's update needs the room they free.
         m_files.removeOutputs(vid);
@@ -338,10 +522,56 @@ JobOutcome Transcoder::makePlayable(const std::string& vid)
     m_files.removeOriginal(vid);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     logLine(LogLevel::Info, LogCategory::Media,
-        "transcode " + vid + " ready plan=" + clip->plan + " ms=" + std::to_string(took.count()));
+        "transcode " + vid + " ready plan=" + clip->plan + (head ? " head-start" : "")
+            + " ms=" + std::to_string(took.count()));
     // markReady() added the WebM job.
     wake(m_webm);
     return JobOutcome::Done;
+}
+
+bool Transcoder::publishHeadStart(HeadStart* head, const Clip& clip)
+{
+    if (!head)
+        return false;
+    // What it made and did not publish goes before anything else is made: on a full disk
+    // the usual way, and the record's update, need the room.
+    struct Drop
+    {
+        HeadStart& head;
+        ~Drop() { head.outputs.reset(); }
+    } drop { *head };
+    if (!HeadStart::fits(clip)) {
+        head->cancel();
+        head->made.wait();
+        return false;
+    }
+    // On a failure the usual way runs, and says why.
+    if (!head->made.get().succeeded())
+        return false;
+    const auto& vid = clip.vid;
+    head->outputs->publish(m_files,
+        { m_files.mp4(vid), m_files.flv(vid), m_files.thumbnail(vid), m_files.preview(vid) }, 2);
+    return true;
+}
+
+bool Transcoder::makeOutputs(const Clip& clip, Clock::time_point deadline)
+{
+    const auto& vid = clip.vid;
+    const auto original = m_files.original(vid);
+    const auto mp4 = m_files.mp4(vid);
+    const double second = pictureSecond(clip.durationMs);
+    if (clip.plan == "copy") {
+        return produce(
+            m_files, [&](const Paths& out) { return copyCommand(original, second, out); },
+            { mp4, m_files.flv(vid), m_files.thumbnail(vid), m_files.preview(vid) }, 2, deadline,
+            m_cancelFd);
+    }
+    return produce(
+               m_files, [&](const Paths& out) { return encodeCommand(original, second, out); },
+               { mp4, m_files.thumbnail(vid), m_files.preview(vid) }, 1, deadline, m_cancelFd)
+        && produce(
+            m_files, [&](const Paths& out) { return flvCommand(mp4, out); }, { m_files.flv(vid) },
+            1, deadline, m_cancelFd);
 }
 
 JobOutcome Transcoder::makeExtras(const std::string& vid)
@@ -350,13 +580,17 @@ JobOutcome Transcoder::makeExtras(const std::string& vid)
     if (!clip || clip->state != "ready" || clip->webm != "waiting")
         return JobOutcome::Done;
     const auto mp4 = m_files.mp4(vid);
-    // The preview first: it takes a moment, and link previews and the page's poster use the
-    // thumbnail until it is there.
+    // The preview, where the playable outputs' run had no frame for it; link previews and the
+    // page's poster use the thumbnail until it is there.
     if (!m_files.open(m_files.preview(vid))) {
         try {
             if (!produce(
-                    m_files, [&](const auto& out) { return previewCommand(*clip, mp4, out); },
-                    m_files.preview(vid), Clock::now() + m_limit, m_cancelFd))
+                    m_files,
+                    [&](const Paths& out) {
+                        return frameCommand(
+                            *clip, mp4, out, previewSize(clip->width, clip->height), "7");
+                    },
+                    { m_files.preview(vid) }, 1, Clock::now() + m_limit, m_cancelFd))
                 return JobOutcome::Cancelled;
         } catch (const std::exception& error) {
             logLine(LogLevel::Warning, LogCategory::Media,
@@ -366,8 +600,8 @@ JobOutcome Transcoder::makeExtras(const std::string& vid)
     bool made = false;
     try {
         if (!produce(
-                m_files, [&](const auto& out) { return webmCommand(mp4, out); }, m_files.webm(vid),
-                Clock::now() + m_limit, m_cancelFd, webmNiceness))
+                m_files, [&](const Paths& out) { return webmCommand(mp4, out); },
+                { m_files.webm(vid) }, 1, Clock::now() + m_limit, m_cancelFd, webmNiceness))
             return JobOutcome::Cancelled;
         made = true;
     } catch (const std::exception& error) {

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,15 +15,17 @@ namespace pelumo {
 
 class ClipStore;
 class MediaFiles;
+struct Clip;
 
 // Bounded pools of workers. The first turns each uploaded original into the FLV the app
-// streams, the fast-start MP4 of the viewer page and the JPEG thumbnail, publishing each as
-// it is done, then marks the clip ready; a clip that cannot be made is marked failed and
-// its files go. One worker then adds the extras: the large preview frame of link previews
-// and the viewer page's poster, then, at low priority, the page's WebM for browsers
-// without H.264. The work comes from the job rows of the database, which this instance and
-// any other claim in turn; a lease is renewed while its work runs. Stopping kills running
-// ffmpeg processes and gives their jobs back.
+// streams, the fast-start MP4 of the viewer page, the JPEG thumbnail and the large preview
+// frame of link previews and the viewer page's poster, in one ffmpeg run where the clip is
+// copied as it is, then marks the clip ready; a clip that cannot be made is marked failed
+// and its files go. One worker then adds, at low priority, the page's WebM for browsers
+// without H.264. An upload's run may start while the upload is still being checked (a head
+// start); its job then takes what it made. The work comes from the job rows of the database, which
+// this instance and any other claim in turn; a lease is renewed while its work runs. Stopping kills
+// running ffmpeg processes and gives their jobs back.
 class Transcoder
 {
 public:
@@ -36,6 +40,12 @@ public:
     void resume(JobKind kind, const std::string& vid);
     // Wakes a worker for the job the clip's record came with.
     void uploaded();
+    // Starts the run of an upload placed as the clip's original, on the guess that it is a
+    // clip to copy as it is, unless as many are under way as there are workers. The clip's
+    // job takes what it made where the guess holds.
+    void headStart(const std::string& vid);
+    // The upload was refused: its head start, if any, stops and its files go.
+    void dropHeadStart(const std::string& vid);
     // The fd that becomes readable once stopping has begun.
     [[nodiscard]] int cancelFd() const { return m_cancelFd; }
 
@@ -49,6 +59,8 @@ private:
         std::vector<std::thread> workers;
     };
     using Job = JobOutcome (Transcoder::*)(const std::string&);
+    using Clock = std::chrono::steady_clock;
+    struct HeadStart;
 
     void start(Line& line, int workers, Job job);
     void wake(Line& line);
@@ -57,7 +69,13 @@ private:
     void renewLeases();
     void giveUp(JobKind kind, const std::string& vid);
     JobOutcome makePlayable(const std::string& vid);
-    // The slower outputs, made after the clip is ready: the preview frame and the WebM.
+    JobOutcome makePlayable(const std::string& vid, HeadStart* head);
+    // Publishes what the head start made, if it holds for the clip; false otherwise.
+    bool publishHeadStart(HeadStart* head, const Clip& clip);
+    // Makes and publishes the playable outputs; false when stopping cancelled them.
+    bool makeOutputs(const Clip& clip, Clock::time_point deadline);
+    // The slower outputs, made after the clip is ready: the WebM, and the preview frame if
+    // the playable outputs' run made none.
     JobOutcome makeExtras(const std::string& vid);
 
     ClipStore& m_clips;
@@ -71,6 +89,7 @@ private:
     bool m_stopping = false;
     Line m_playable { JobKind::Playable, {}, false, {} };
     Line m_webm { JobKind::Webm, {}, false, {} };
+    std::map<std::string, std::shared_ptr<HeadStart>> m_heads;
     std::condition_variable m_renewWake;
     std::thread m_renewer;
 };
