@@ -71,6 +71,10 @@ pid_t spawn(const std::vector<std::string>& args, const RunAs& who, int output, 
         // Set after the change of user, which would clear it.
         if (dieWithUs && (::prctl(PR_SET_PDEATHSIG, SIGQUIT) != 0 || ::getppid() != parent))
             ::_exit(126);
+        // A group of its own, under this process: were the server in the group of a test
+        // that its parent has left (as a test runner's may), the kernel would wake it from a
+        // stop, as it wakes an orphaned group, whenever another member of that group ends.
+        ::setpgid(0, 0);
         ::dup2(output, STDOUT_FILENO);
         ::dup2(output, STDERR_FILENO);
         ::execv(argv[0], argv.data());
