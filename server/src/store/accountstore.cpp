@@ -1,5 +1,6 @@
 #include "store/accountstore.h"
 
+#include "store/dialect.h"
 #include "support/validation.h"
 
 #include <ctime>
@@ -20,8 +21,7 @@ Account readAccount(const Statement& row)
 
 AccountStore::AccountStore(Database& database)
     : m_database(database)
-    // The column's collation on SQLite; the index on the lower case on PostgreSQL.
-    , m_emailIs(database.engine() == Engine::Sqlite ? "email = ?" : "lower(email) = lower(?)")
+    , m_emailIs(dialectOf(database.engine()).emailIs)
 { }
 
 std::optional<std::int32_t> AccountStore::create(

@@ -1,5 +1,6 @@
 #include "store/clipstore.h"
 
+#include "store/dialect.h"
 #include "store/jobqueue.h"
 #include "support/validation.h"
 
@@ -59,7 +60,7 @@ std::vector<std::string> readVideos(Statement& rows)
 
 ClipStore::ClipStore(Database& database)
     : m_database(database)
-    , m_shared(database.engine() != Engine::Sqlite)
+    , m_shared(dialectOf(database.engine()).shared)
 { }
 
 void ClipStore::changedListing(Connection& db, std::int32_t uid)

@@ -1,5 +1,7 @@
 #include "store/jobqueue.h"
 
+#include "store/dialect.h"
+
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -28,16 +30,13 @@ JobQueue::JobQueue(Database& database, std::chrono::milliseconds lease)
     : m_database(database)
     , m_lease(lease)
     , m_owner(randomOwner())
-    // Instances claiming at once each pass over the rows the others hold; SQLite has one
-    // writer, so no two claims meet.
-    , m_skipLocked(database.engine() == Engine::Postgres ? " FOR UPDATE SKIP LOCKED" : "")
-    , m_now(database.engine() == Engine::Postgres
-              ? "CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"
-              : "CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)")
+    // Instances claiming at once each pass over the rows the others hold.
+    , m_skipLocked(dialectOf(database.engine()).skipLocked)
+    , m_now(dialectOf(database.engine()).nowMillis)
 {
     // The SQLite file serves one instance, so leases found at start are its own from before
     // a crash: free at once.
-    if (database.engine() == Engine::Sqlite)
+    if (!dialectOf(database.engine()).shared)
         m_database.acquire()->exec("UPDATE jobs SET lease_until = 0, owner = ''");
 }
 

@@ -1,6 +1,7 @@
 #include "store/loginthrottle.h"
 
 #include "store/database.h"
+#include "store/dialect.h"
 #include "support/log.h"
 
 #include <algorithm>
@@ -66,8 +67,8 @@ void LoginThrottle::Attempt::failed(Clock::time_point now)
 
 LoginThrottle::LoginThrottle(Database& database)
     : m_database(database)
-    // SQLite's one writer already keeps two tries from reading the same count.
-    , m_forUpdate(database.engine() == Engine::Postgres ? " FOR UPDATE" : "")
+    // So two tries never read the same count.
+    , m_forUpdate(dialectOf(database.engine()).forUpdate)
 { }
 
 std::optional<LoginThrottle::Attempt> LoginThrottle::reserve(
