@@ -239,7 +239,7 @@ void Service::recover()
     m_files.sweep({ all.begin(), all.end() }, { pending.begin(), pending.end() },
         m_database.engine() != Engine::Sqlite);
     for (const auto& vid : pending) {
-        if (std::filesystem::exists(m_files.original(vid))) {
+        if (m_files.hasOriginal(vid)) {
             m_transcoder.resume(JobKind::Playable, vid);
         } else {
             logLine(LogLevel::Warning, LogCategory::Media,

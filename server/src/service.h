@@ -8,7 +8,7 @@
 #include "api/uploadapi.h"
 #include "api/website.h"
 #include "front/httpserver.h"
-#include "media/mediafiles.h"
+#include "media/mediastore.h"
 #include "media/transcoder.h"
 #include "options.h"
 #include "store/accountstore.h"
@@ -51,7 +51,7 @@ private:
     AccountStore m_accounts;
     ClipStore m_clips;
     LoginThrottle m_throttle;
-    MediaFiles m_files;
+    MediaStore m_files;
     JobQueue m_jobs;
     Transcoder m_transcoder;
     HttpServer m_service;

@@ -1,7 +1,7 @@
 #include "api/libraryapi.h"
 
 #include "front/forms.h"
-#include "media/mediafiles.h"
+#include "media/mediastore.h"
 #include "store/accountstore.h"
 #include "store/clipstore.h"
 #include "support/log.h"
@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-LibraryApi::LibraryApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files)
+LibraryApi::LibraryApi(AccountStore& accounts, ClipStore& clips, MediaStore& files)
     : m_accounts(accounts)
     , m_clips(clips)
     , m_files(files)

@@ -14,14 +14,14 @@ namespace pelumo {
 
 class AccountStore;
 class ClipStore;
-class MediaFiles;
+class MediaStore;
 
 // "/getvids/", "/deletevids/" and the two per-clip notices. A user changes only their own
 // clips: the user id must own the record named, or nothing happens and the answer is 404.
 class LibraryApi
 {
 public:
-    LibraryApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files);
+    LibraryApi(AccountStore& accounts, ClipStore& clips, MediaStore& files);
 
     void list(const http::Request& req, http::Response& res);
     // list() from memory: an owner already known whose answer was made at the clips' current
@@ -46,7 +46,7 @@ private:
 
     AccountStore& m_accounts;
     ClipStore& m_clips;
-    MediaFiles& m_files;
+    MediaStore& m_files;
 
     struct Listed
     {

@@ -1,7 +1,7 @@
 #include "api/mediaapi.h"
 
 #include "front/forms.h"
-#include "media/mediafiles.h"
+#include "media/mediastore.h"
 #include "store/clipstore.h"
 #include "support/validation.h"
 
@@ -113,7 +113,7 @@ std::optional<Clip> readyClip(const std::optional<Clip>& clip)
 
 } // namespace
 
-MediaApi::MediaApi(ClipStore& clips, MediaFiles& files)
+MediaApi::MediaApi(ClipStore& clips, MediaStore& files)
     : m_clips(clips)
     , m_files(files)
 { }
@@ -122,24 +122,24 @@ void MediaApi::thumbnail(const http::Request& req, http::Response& res)
 {
     const auto recid = parseId(req.matches[1].str());
     serve(req, res, readyClip(recid ? m_clips.byRecord(*recid) : std::nullopt),
-        &MediaFiles::thumbnail, "image/jpeg");
+        &MediaStore::thumbnail, "image/jpeg");
 }
 
 void MediaApi::flv(const http::Request& req, http::Response& res)
 {
-    serve(req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::flv,
+    serve(req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaStore::flv,
         "video/x-flv");
 }
 
 void MediaApi::mp4(const http::Request& req, http::Response& res)
 {
     serve(
-        req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::mp4, "video/mp4");
+        req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaStore::mp4, "video/mp4");
 }
 
 void MediaApi::preview(const http::Request& req, http::Response& res)
 {
-    serve(req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaFiles::preview,
+    serve(req, res, readyClip(m_clips.byVideo(req.matches[1].str())), &MediaStore::preview,
         "image/jpeg");
 }
 
@@ -149,7 +149,7 @@ void MediaApi::webm(const http::Request& req, http::Response& res)
     auto clip = readyClip(m_clips.byVideo(req.matches[1].str()));
     if (clip && clip->webm != "made")
         clip.reset();
-    serve(req, res, clip, &MediaFiles::webm, "video/webm");
+    serve(req, res, clip, &MediaStore::webm, "video/webm");
 }
 
 void MediaApi::serve(const http::Request& req, http::Response& res, const std::optional<Clip>& clip,

@@ -9,7 +9,7 @@
 namespace pelumo {
 
 class ClipStore;
-class MediaFiles;
+class MediaStore;
 struct Clip;
 
 // Thumbnails, link-preview frames, FLV clips and viewer-page MP4s and WebMs. Files are streamed
@@ -18,7 +18,7 @@ struct Clip;
 class MediaApi
 {
 public:
-    MediaApi(ClipStore& clips, MediaFiles& files);
+    MediaApi(ClipStore& clips, MediaStore& files);
 
     void thumbnail(const http::Request& req, http::Response& res);
     void flv(const http::Request& req, http::Response& res);
@@ -27,12 +27,12 @@ public:
     void preview(const http::Request& req, http::Response& res);
 
 private:
-    using FileOf = std::filesystem::path (MediaFiles::*)(const std::string&) const;
+    using FileOf = std::filesystem::path (MediaStore::*)(const std::string&) const;
     void serve(const http::Request& req, http::Response& res, const std::optional<Clip>& clip,
         FileOf fileOf, const char* type);
 
     ClipStore& m_clips;
-    MediaFiles& m_files;
+    MediaStore& m_files;
 };
 
 } // namespace pelumo

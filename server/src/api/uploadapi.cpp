@@ -2,7 +2,7 @@
 
 #include "front/forms.h"
 #include "front/multipart.h"
-#include "media/mediafiles.h"
+#include "media/mediastore.h"
 #include "media/probe.h"
 #include "media/transcoder.h"
 #include "store/accountstore.h"
@@ -111,7 +111,7 @@ void refuse(http::Response& res, const Refusal& refusal)
 
 } // namespace
 
-UploadApi::UploadApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files,
+UploadApi::UploadApi(AccountStore& accounts, ClipStore& clips, MediaStore& files,
     Transcoder& transcoder, std::uint64_t maxUpload)
     : m_accounts(accounts)
     , m_clips(clips)

@@ -11,7 +11,7 @@ namespace pelumo {
 
 class AccountStore;
 class ClipStore;
-class MediaFiles;
+class MediaStore;
 class Transcoder;
 
 // The upload of the app: multipart parts vid, uid, sendNotice, sndr and uploadfile. The file
@@ -21,7 +21,7 @@ class Transcoder;
 class UploadApi
 {
 public:
-    UploadApi(AccountStore& accounts, ClipStore& clips, MediaFiles& files, Transcoder& transcoder,
+    UploadApi(AccountStore& accounts, ClipStore& clips, MediaStore& files, Transcoder& transcoder,
         std::uint64_t maxUpload);
 
     // The receiver of an upload's body, or nothing with the refusal in res.
@@ -33,7 +33,7 @@ private:
 
     AccountStore& m_accounts;
     ClipStore& m_clips;
-    MediaFiles& m_files;
+    MediaStore& m_files;
     Transcoder& m_transcoder;
     std::uint64_t m_maxUpload;
 };

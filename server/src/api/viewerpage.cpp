@@ -3,7 +3,7 @@
 
 #include "api/website.h"
 #include "front/forms.h"
-#include "media/mediafiles.h"
+#include "media/mediastore.h"
 #include "media/probe.h"
 #include "store/clipstore.h"
 #include "support/pacifictime.h"

@@ -69,7 +69,7 @@ std::string passwordHelp()
 
 } // namespace
 
-Website::Website(ClipStore& clips, MediaFiles& files, const Links& links)
+Website::Website(ClipStore& clips, MediaStore& files, const Links& links)
     : m_clips(clips)
     , m_files(files)
     , m_links(links)

@@ -8,7 +8,7 @@
 namespace pelumo {
 
 class ClipStore;
-class MediaFiles;
+class MediaStore;
 struct Clip;
 
 // The web site on the service port: home page with the latest public messages, terms and
@@ -18,7 +18,7 @@ struct Clip;
 class Website
 {
 public:
-    Website(ClipStore& clips, MediaFiles& files, const Links& links);
+    Website(ClipStore& clips, MediaStore& files, const Links& links);
 
     void page(const http::Request& req, http::Response& res);
     void viewer(const http::Request& req, http::Response& res);
@@ -62,7 +62,7 @@ private:
     [[nodiscard]] std::string mediaUrl(const std::string& file) const;
 
     ClipStore& m_clips;
-    MediaFiles& m_files;
+    MediaStore& m_files;
     Links m_links;
 };
 

@@ -1,6 +1,6 @@
 #include "media/transcoder.h"
 
-#include "media/mediafiles.h"
+#include "media/mediastore.h"
 #include "media/probe.h"
 #include "store/clipstore.h"
 #include "support/log.h"
@@ -195,16 +195,14 @@ public:
 
     // Flushes them to disk, then publishes those ffmpeg wrote as the targets, in order; the
     // first `required` must be among them.
-    void publish(MediaFiles& files, const Paths& targets, std::size_t required)
+    void publish(MediaStore& files, const Paths& targets, std::size_t required)
     {
         for (std::size_t i = 0; i < m_files.size(); ++i) {
             if (!m_files[i]->finish())
                 throw std::runtime_error("cannot flush " + targets[i].filename().string());
         }
         for (std::size_t i = 0; i < m_files.size(); ++i) {
-            std::error_code error;
-            const auto size = std::filesystem::file_size(m_files[i]->path(), error);
-            if (!error && size > 0)
+            if (m_files[i]->size() > 0)
                 files.publish(*m_files[i], targets[i]);
             else if (i < required)
                 throw std::runtime_error("ffmpeg made no " + targets[i].filename().string());
@@ -218,7 +216,7 @@ private:
 // Runs one ffmpeg step into temporary files, then publishes those it wrote as the targets;
 // the first `required` must be among them. False when stopping cancelled it; throws with
 // the reason when it fails.
-bool produce(MediaFiles& files, const Command& command, const Paths& targets, std::size_t required,
+bool produce(MediaStore& files, const Command& command, const Paths& targets, std::size_t required,
     Clock::time_point deadline, int cancelFd, int niceness = 0)
 {
     Outputs outputs(files.tempDirectory(), targets.size());
@@ -236,7 +234,7 @@ struct Transcoder::HeadStart
 {
     static constexpr std::int64_t guessedMs = 3000;
 
-    HeadStart(MediaFiles& files, const std::string& vid, std::chrono::seconds limit)
+    HeadStart(MediaStore& files, const std::string& vid, std::chrono::seconds limit)
         : outputs(std::in_place, files.tempDirectory(), 4)
         , cancelFd(::eventfd(0, EFD_CLOEXEC))
         , started(Clock::now())
@@ -277,7 +275,7 @@ struct Transcoder::HeadStart
 };
 
 Transcoder::Transcoder(
-    ClipStore& clips, MediaFiles& files, JobQueue& jobs, int workers, std::chrono::seconds limit)
+    ClipStore& clips, MediaStore& files, JobQueue& jobs, int workers, std::chrono::seconds limit)
     : m_clips(clips)
     , m_files(files)
     , m_jobs(jobs)
@@ -337,10 +335,8 @@ void Transcoder::headStart(const std::string& vid)
     if (m_stopping || m_heads.size() >= m_playable.workers.size() || m_heads.contains(vid))
         return;
     // Its copy of the clip must not take the room the clip's record needs.
-    std::error_code error;
-    const auto size = std::filesystem::file_size(m_files.original(vid), error);
-    const auto room = std::filesystem::space(m_files.tempDirectory(), error);
-    if (error || room.available < 2 * size + minimumRoom)
+    const std::uint64_t size = m_files.originalSize(vid);
+    if (size == 0 || m_files.scratchRoom() < 2 * size + minimumRoom)
         return;
     m_heads.emplace(vid, std::make_shared<HeadStart>(m_files, vid, m_limit));
 }
@@ -451,8 +447,7 @@ void Transcoder::giveUp(JobKind kind, const std::string& vid)
         m_clips.markFailed(vid);
         return;
     }
-    std::error_code ignored;
-    std::filesystem::remove(m_files.webm(vid), ignored);
+    m_files.remove(m_files.webm(vid));
     m_clips.markWebm(vid, false);
 }
 
@@ -609,9 +604,8 @@ JobOutcome Transcoder::makeExtras(const std::string& vid)
     }
     if (!m_clips.markWebm(vid, made)) {
         // Deleted while they were being made.
-        std::error_code ignored;
-        std::filesystem::remove(m_files.webm(vid), ignored);
-        std::filesystem::remove(m_files.preview(vid), ignored);
+        m_files.remove(m_files.webm(vid));
+        m_files.remove(m_files.preview(vid));
     }
     return JobOutcome::Done;
 }

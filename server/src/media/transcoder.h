@@ -14,7 +14,7 @@
 namespace pelumo {
 
 class ClipStore;
-class MediaFiles;
+class MediaStore;
 struct Clip;
 
 // Bounded pools of workers. The first turns each uploaded original into the FLV the app
@@ -29,7 +29,7 @@ struct Clip;
 class Transcoder
 {
 public:
-    Transcoder(ClipStore& clips, MediaFiles& files, JobQueue& jobs, int workers,
+    Transcoder(ClipStore& clips, MediaStore& files, JobQueue& jobs, int workers,
         std::chrono::seconds limit);
     ~Transcoder();
     Transcoder(const Transcoder&) = delete;
@@ -79,7 +79,7 @@ private:
     JobOutcome makeExtras(const std::string& vid);
 
     ClipStore& m_clips;
-    MediaFiles& m_files;
+    MediaStore& m_files;
     JobQueue& m_jobs;
     std::chrono::seconds m_limit;
     // How often an idle worker looks for jobs other instances added or left behind.

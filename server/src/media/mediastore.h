@@ -26,6 +26,8 @@ public:
     bool finish();
     // After a successful rename elsewhere: nothing left to remove.
     void release() { m_path.clear(); }
+    // What the file holds, however it was written (a program may have written it by name).
+    [[nodiscard]] std::uint64_t size() const;
 
 private:
     bool flush();
@@ -71,10 +73,10 @@ private:
 //   clips/<vid>.webm          the viewer page's second choice, for browsers without H.264
 //   clips/<vid>.jpg           its thumbnail
 //   clips/<vid>.preview.jpg   a large frame for link previews and the viewer page's poster
-class MediaFiles
+class MediaStore
 {
 public:
-    explicit MediaFiles(const std::filesystem::path& root);
+    explicit MediaStore(const std::filesystem::path& root);
 
     [[nodiscard]] const std::filesystem::path& tempDirectory() const { return m_temp; }
     [[nodiscard]] std::filesystem::path original(const std::string& vid) const;
@@ -91,7 +93,14 @@ public:
     // A published file for reading; nothing when there is none under that name.
     [[nodiscard]] std::shared_ptr<const PublishedFile> open(
         const std::filesystem::path& target) const;
+    [[nodiscard]] bool hasOriginal(const std::string& vid) const;
+    // The size of the upload in place; 0 when there is none.
+    [[nodiscard]] std::uint64_t originalSize(const std::string& vid) const;
+    // Free room where temporary files are written.
+    [[nodiscard]] std::uint64_t scratchRoom() const;
     void removeOriginal(const std::string& vid);
+    // One published file, when it is there.
+    void remove(const std::filesystem::path& target);
     void removeOutputs(const std::string& vid);
 
     // Start-up sweep after a crash: temp files, and files whose record never got written

@@ -1,4 +1,4 @@
-#include "media/mediafiles.h"
+#include "media/mediastore.h"
 
 #include <cerrno>
 #include <chrono>
@@ -110,7 +110,7 @@ bool TempFile::finish()
     return flushed && synced && closed;
 }
 
-MediaFiles::MediaFiles(const fs::path& root)
+MediaStore::MediaStore(const fs::path& root)
     : m_temp(root / "tmp")
     , m_originals(root / "originals")
     , m_clips(root / "clips")
@@ -120,32 +120,32 @@ MediaFiles::MediaFiles(const fs::path& root)
     fs::create_directories(m_clips);
 }
 
-fs::path MediaFiles::original(const std::string& vid) const
+fs::path MediaStore::original(const std::string& vid) const
 {
     return m_originals / (vid + ".upload");
 }
-fs::path MediaFiles::flv(const std::string& vid) const
+fs::path MediaStore::flv(const std::string& vid) const
 {
     return m_clips / (vid + ".flv");
 }
-fs::path MediaFiles::mp4(const std::string& vid) const
+fs::path MediaStore::mp4(const std::string& vid) const
 {
     return m_clips / (vid + ".mp4");
 }
-fs::path MediaFiles::webm(const std::string& vid) const
+fs::path MediaStore::webm(const std::string& vid) const
 {
     return m_clips / (vid + ".webm");
 }
-fs::path MediaFiles::thumbnail(const std::string& vid) const
+fs::path MediaStore::thumbnail(const std::string& vid) const
 {
     return m_clips / (vid + ".jpg");
 }
-fs::path MediaFiles::preview(const std::string& vid) const
+fs::path MediaStore::preview(const std::string& vid) const
 {
     return m_clips / (vid + ".preview.jpg");
 }
 
-bool MediaFiles::placeOriginal(TempFile& file, const std::string& vid)
+bool MediaStore::placeOriginal(TempFile& file, const std::string& vid)
 {
     // No-replace: two uploads racing for one video id must not overwrite each other.
     if (::renameat2(
@@ -160,7 +160,7 @@ bool MediaFiles::placeOriginal(TempFile& file, const std::string& vid)
     return true;
 }
 
-void MediaFiles::publish(TempFile& file, const fs::path& target)
+void MediaStore::publish(TempFile& file, const fs::path& target)
 {
     fs::rename(file.path(), target);
     file.release();
@@ -182,7 +182,7 @@ ssize_t PublishedFile::read(std::uint64_t offset, char* buffer, std::size_t leng
     return ::pread(m_fd, buffer, length, static_cast<off_t>(offset));
 }
 
-std::shared_ptr<const PublishedFile> MediaFiles::open(const fs::path& target) const
+std::shared_ptr<const PublishedFile> MediaStore::open(const fs::path& target) const
 {
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -197,13 +197,46 @@ std::shared_ptr<const PublishedFile> MediaFiles::open(const fs::path& target) co
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec);
 }
 
-void MediaFiles::removeOriginal(const std::string& vid)
+std::uint64_t TempFile::size() const
+{
+    std::error_code error;
+    const auto bytes = fs::file_size(m_path, error);
+    return error ? 0 : bytes;
+}
+
+bool MediaStore::hasOriginal(const std::string& vid) const
+{
+    std::error_code ignored;
+    return fs::exists(original(vid), ignored);
+}
+
+std::uint64_t MediaStore::originalSize(const std::string& vid) const
+{
+    std::error_code error;
+    const auto bytes = fs::file_size(original(vid), error);
+    return error ? 0 : bytes;
+}
+
+std::uint64_t MediaStore::scratchRoom() const
+{
+    std::error_code error;
+    const auto room = fs::space(m_temp, error);
+    return error ? 0 : room.available;
+}
+
+void MediaStore::remove(const fs::path& target)
+{
+    std::error_code ignored;
+    fs::remove(target, ignored);
+}
+
+void MediaStore::removeOriginal(const std::string& vid)
 {
     std::error_code ignored;
     fs::remove(original(vid), ignored);
 }
 
-void MediaFiles::removeOutputs(const std::string& vid)
+void MediaStore::removeOutputs(const std::string& vid)
 {
     std::error_code ignored;
     fs::remove(flv(vid), ignored);
@@ -213,7 +246,7 @@ void MediaFiles::removeOutputs(const std::string& vid)
     fs::remove(preview(vid), ignored);
 }
 
-void MediaFiles::sweep(
+void MediaStore::sweep(
     const std::set<std::string>& recorded, const std::set<std::string>& pending, bool shared)
 {
     const auto settled = fs::file_time_type::clock::now() - std::chrono::hours(1);
