@@ -13,3 +13,8 @@ void shareHeapsAcrossThreads()
     // are carved from the heaps, which they leave in pieces that are never returned.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
+
+void giveBackFreeHeap()
+{
+    malloc_trim(0);
+}
