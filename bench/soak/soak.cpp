@@ -82,9 +82,9 @@ double growthPer100(const std::vector<Sample>& samples, double Sample::*figure)
     return d == 0 ? 0 : 100.0 * (n * sxy - sx * sy) / d;
 }
 
-// Where resident memory lies, by what mapped it: the heaps (in use and free), other anonymous
-// memory (thread stacks, the GL driver's own mappings, large blocks) and the code and data
-// of the libraries, grouped by who brought them in.
+// Where resident memory lies, by what mapped it: anonymous memory (the heaps, thread stacks,
+// the GL driver's buffers) and the code and data of the libraries, grouped by who brought
+// them in. The heaps' own figures stand beside it: what is in use and what is free in them.
 void printResidentBreakdown()
 {
     QFile smaps(QStringLiteral("/proc/self/smaps"));
@@ -97,8 +97,8 @@ void printResidentBreakdown()
         { "Qt", { "libQt6" } },
         { "media backend (GStreamer, FFmpeg)", { "gstreamer", "libgst", "libav", "libsw" } },
     };
-    std::vector<double> kib(groups.size() + 3, 0);
-    const std::size_t heap = groups.size(), anonymous = heap + 1, otherFiles = heap + 2;
+    std::vector<double> kib(groups.size() + 2, 0);
+    const std::size_t anonymous = groups.size(), otherFiles = anonymous + 1;
     std::size_t current = anonymous;
     for (const auto& line : smaps.readAll().split('\n')) {
         if (line.startsWith("Rss:")) {
@@ -110,7 +110,7 @@ void printResidentBreakdown()
         if (fields.size() < 5 || !fields[0].contains('-') || fields[0].endsWith(':'))
             continue;
         const QByteArray path = fields.value(5);
-        current = path == "[heap]" ? heap : path.startsWith('/') ? otherFiles : anonymous;
+        current = path.startsWith('/') ? otherFiles : anonymous;
         for (std::size_t g = 0; g < groups.size(); ++g)
             for (const char* part : groups[g].second)
                 if (path.startsWith('/') && path.contains(part))
@@ -119,15 +119,12 @@ void printResidentBreakdown()
     const auto heaps = mallinfo2();
     constexpr double MiB = 1024.0 * 1024.0;
     std::printf("soak: resident memory at the end, MiB:\n");
-    std::printf("  %-36s %8.1f (in use %.1f, of it mapped blocks %.1f; free %.1f)\n",
-        "heaps (the main one and mapped blocks)", (kib[heap] * 1024 + double(heaps.hblkhd)) / MiB,
-        double(heaps.uordblks + heaps.hblkhd) / MiB, double(heaps.hblkhd) / MiB,
-        double(heaps.fordblks) / MiB);
-    std::printf("  %-36s %8.1f\n", "other anonymous memory",
-        (kib[anonymous] * 1024 - double(heaps.hblkhd)) / MiB);
+    std::printf("  %-40s %8.1f (heaps: in use %.1f, free %.1f)\n",
+        "anonymous (heaps, stacks, driver buffers)", kib[anonymous] / 1024,
+        double(heaps.uordblks + heaps.hblkhd) / MiB, double(heaps.fordblks) / MiB);
     for (std::size_t g = 0; g < groups.size(); ++g)
-        std::printf("  %-36s %8.1f\n", groups[g].first, kib[g] / 1024);
-    std::printf("  %-36s %8.1f\n", "other libraries and files", kib[otherFiles] / 1024);
+        std::printf("  %-40s %8.1f\n", groups[g].first, kib[g] / 1024);
+    std::printf("  %-40s %8.1f\n", "other libraries and files", kib[otherFiles] / 1024);
 }
 
 [[noreturn]] void fail(const char* what)
