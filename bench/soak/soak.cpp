@@ -334,15 +334,22 @@ int main(int argc, char** argv)
             std::printf("%6d %10.1f %8d %6d %10.1f %10.1f\n", s.loop, s.rssMiB, s.threads, s.files,
                 s.heapMiB, s.freeMiB);
         };
-        print(sample(0));
+        // The most threads seen up to the end of the warm-up: a single sample may catch the
+        // moment the media backend's idle threads have gone, a dozen fewer than usual.
+        int warmupThreads = 0;
+        const auto take = [&](int loop) {
+            const auto s = sample(loop);
+            print(s);
+            if (loop <= warmup)
+                warmupThreads = std::max(warmupThreads, s.threads);
+            if (loop > 0 && loop >= warmup)
+                after.push_back(s);
+        };
+        take(0);
         for (int i = 1; i <= loops; ++i) {
             soak.loop(streamMs);
-            if (i % 10 == 0 || i == loops) {
-                const auto s = sample(i);
-                print(s);
-                if (i >= warmup)
-                    after.push_back(s);
-            }
+            if (i % 10 == 0 || i == loops)
+                take(i);
         }
         if (after.empty())
             fail("no samples after the warm-up: give more loops than the warm-up");
@@ -358,8 +365,8 @@ int main(int argc, char** argv)
         // A stream whose teardown never ends keeps its pipeline's threads (a score of them).
         int moreThreads = 0;
         for (const auto& s : after)
-            moreThreads = std::max(moreThreads, s.threads - after.front().threads);
-        std::printf("goal soak-threads: ratio %d (goal <= 8 more threads than at loop %d) %s\n",
+            moreThreads = std::max(moreThreads, s.threads - warmupThreads);
+        std::printf("goal soak-threads: ratio %d (goal <= 8 more threads than up to loop %d) %s\n",
             moreThreads, warmup, moreThreads <= 8 ? "met" : "missed");
         printResidentBreakdown();
     }
