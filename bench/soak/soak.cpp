@@ -25,6 +25,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -34,13 +35,18 @@ struct Sample
 {
     int loop;
     double rssMiB;
+    double heapMiB; // in use: blocks handed out by the C library, mapped ones included
+    double freeMiB; // held by the heaps but free: pieces not yet given back
     int threads;
     int files;
 };
 
 Sample sample(int loop)
 {
-    Sample s { loop, 0, 0, 0 };
+    const auto heaps = mallinfo2();
+    constexpr double MiB = 1024.0 * 1024.0;
+    Sample s { loop, 0, double(heaps.uordblks + heaps.hblkhd) / MiB, double(heaps.fordblks) / MiB,
+        0, 0 };
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const auto& line : status.readAll().split('\n')) {
@@ -59,8 +65,8 @@ Sample sample(int loop)
     return s;
 }
 
-// Least-squares slope of resident memory over loops, in MiB per 100 loops.
-double growthPer100(const std::vector<Sample>& samples)
+// Least-squares slope of one figure over loops, in MiB per 100 loops.
+double growthPer100(const std::vector<Sample>& samples, double Sample::*figure)
 {
     const auto n = double(samples.size());
     if (n < 2)
@@ -68,12 +74,57 @@ double growthPer100(const std::vector<Sample>& samples)
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (const auto& s : samples) {
         sx += s.loop;
-        sy += s.rssMiB;
+        sy += s.*figure;
         sxx += double(s.loop) * s.loop;
-        sxy += s.loop * s.rssMiB;
+        sxy += s.loop * s.*figure;
     }
     const double d = n * sxx - sx * sx;
     return d == 0 ? 0 : 100.0 * (n * sxy - sx * sy) / d;
+}
+
+// Where resident memory lies, by what mapped it: anonymous memory (the heaps, thread stacks,
+// the GL driver's buffers) and the code and data of the libraries, grouped by who brought
+// them in. The heaps' own figures stand beside it: what is in use and what is free in them.
+void printResidentBreakdown()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    const std::vector<std::pair<const char*, std::vector<const char*>>> groups {
+        { "graphics driver (Mesa, LLVM)",
+            { "/dri/", "libLLVM", "libgallium", "libGL", "libEGL", "libglapi", "libgbm",
+                "libdrm" } },
+        { "Qt", { "libQt6" } },
+        { "media backend (GStreamer, FFmpeg)", { "gstreamer", "libgst", "libav", "libsw" } },
+    };
+    std::vector<double> kib(groups.size() + 2, 0);
+    const std::size_t anonymous = groups.size(), otherFiles = anonymous + 1;
+    std::size_t current = anonymous;
+    for (const auto& line : smaps.readAll().split('\n')) {
+        if (line.startsWith("Rss:")) {
+            kib[current] += line.simplified().split(' ').value(1).toDouble();
+            continue;
+        }
+        const auto fields = line.simplified().split(' ');
+        // A mapping's first line: its address range, permissions, offset, device, inode, path.
+        if (fields.size() < 5 || !fields[0].contains('-') || fields[0].endsWith(':'))
+            continue;
+        const QByteArray path = fields.value(5);
+        current = path.startsWith('/') ? otherFiles : anonymous;
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            for (const char* part : groups[g].second)
+                if (path.startsWith('/') && path.contains(part))
+                    current = g;
+    }
+    const auto heaps = mallinfo2();
+    constexpr double MiB = 1024.0 * 1024.0;
+    std::printf("soak: resident memory at the end, MiB:\n");
+    std::printf("  %-40s %8.1f (heaps: in use %.1f, free %.1f)\n",
+        "anonymous (heaps, stacks, driver buffers)", kib[anonymous] / 1024,
+        double(heaps.uordblks + heaps.hblkhd) / MiB, double(heaps.fordblks) / MiB);
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        std::printf("  %-40s %8.1f\n", groups[g].first, kib[g] / 1024);
+    std::printf("  %-40s %8.1f\n", "other libraries and files", kib[otherFiles] / 1024);
 }
 
 [[noreturn]] void fail(const char* what)
@@ -276,35 +327,48 @@ int main(int argc, char** argv)
         soak.waitForCloud(3);
         std::printf("soak: %d loops, warm-up %d, stream %d ms%s\n", loops, warmup, streamMs,
             reader.state() == QProcess::Running ? ", accessibility client reading" : "");
-        std::printf("%6s %10s %8s %6s\n", "loop", "rss_MiB", "threads", "files");
+        std::printf("%6s %10s %8s %6s %10s %10s\n", "loop", "rss_MiB", "threads", "files",
+            "heap_MiB", "free_MiB");
         std::vector<Sample> after;
         const auto print = [](const Sample& s) {
-            std::printf("%6d %10.1f %8d %6d\n", s.loop, s.rssMiB, s.threads, s.files);
+            std::printf("%6d %10.1f %8d %6d %10.1f %10.1f\n", s.loop, s.rssMiB, s.threads, s.files,
+                s.heapMiB, s.freeMiB);
         };
-        print(sample(0));
+        // The most threads seen up to the end of the warm-up: a single sample may catch the
+        // moment the media backend's idle threads have gone, a dozen fewer than usual.
+        int warmupThreads = 0;
+        const auto take = [&](int loop) {
+            const auto s = sample(loop);
+            print(s);
+            if (loop <= warmup)
+                warmupThreads = std::max(warmupThreads, s.threads);
+            if (loop > 0 && loop >= warmup)
+                after.push_back(s);
+        };
+        take(0);
         for (int i = 1; i <= loops; ++i) {
             soak.loop(streamMs);
-            if (i % 10 == 0 || i == loops) {
-                const auto s = sample(i);
-                print(s);
-                if (i >= warmup)
-                    after.push_back(s);
-            }
+            if (i % 10 == 0 || i == loops)
+                take(i);
         }
         if (after.empty())
             fail("no samples after the warm-up: give more loops than the warm-up");
-        const double growth = growthPer100(after);
+        const double growth = growthPer100(after, &Sample::rssMiB);
         std::printf("soak: %d loops without a crash\n", loops);
         std::printf(
             "soak: resident memory growth after loop %d: %.2f MiB per 100 loops\n", warmup, growth);
+        // Beside it, what lives in the heaps: growth here is data kept, not pieces left free.
+        std::printf("soak: heap in use growth after loop %d: %.2f MiB per 100 loops\n", warmup,
+            growthPer100(after, &Sample::heapMiB));
         std::printf("goal soak-growth: ratio %.2f (goal <= 2 MiB per 100 loops) %s\n", growth,
             growth <= 2.0 ? "met" : "missed");
         // A stream whose teardown never ends keeps its pipeline's threads (a score of them).
         int moreThreads = 0;
         for (const auto& s : after)
-            moreThreads = std::max(moreThreads, s.threads - after.front().threads);
-        std::printf("goal soak-threads: ratio %d (goal <= 8 more threads than at loop %d) %s\n",
+            moreThreads = std::max(moreThreads, s.threads - warmupThreads);
+        std::printf("goal soak-threads: ratio %d (goal <= 8 more threads than up to loop %d) %s\n",
             moreThreads, warmup, moreThreads <= 8 ? "met" : "missed");
+        printResidentBreakdown();
     }
     if (reader.state() == QProcess::Running) {
         reader.closeWriteChannel();

@@ -14,3 +14,8 @@ void shareHeapsAcrossThreads()
     // A fixed bound all the same, so the threshold does not rise with the first block freed.
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 }
+
+void giveBackFreeHeap()
+{
+    malloc_trim(0);
+}

@@ -6,3 +6,9 @@
 // kept what it freed, so resident memory climbed by megabytes with each clip played until
 // every heap had reached its high-water mark. Call once, early, before the threads start.
 void shareHeapsAcrossThreads();
+
+// Gives the free pages inside the heaps back to the system. A free() hands back only what
+// lies at a heap's top; the pieces a torn-down stream leaves below it stay resident until
+// they are used again, so resident memory wandered by tens of MiB from one stream to the
+// next. It holds the heap while it walks it: call it off the event thread.
+void giveBackFreeHeap();

@@ -1,5 +1,6 @@
 #include "platform/playerengine.h"
 
+#include "platform/heaps.h"
 #include "platform/httpsource.h"
 
 #include <QAudioOutput>
@@ -15,6 +16,8 @@ PlayerEngine::~PlayerEngine()
     m_player.reset();
     m_sink.reset();
     m_audio.reset();
+    // A stream's buffers and decoder pictures have just gone, on this thread.
+    giveBackFreeHeap();
 }
 
 void PlayerEngine::ensurePlayer(bool withSound)
