@@ -113,6 +113,15 @@ std::string percentDecode(const std::string& text)
     return out;
 }
 
+// An H.264/AAC test picture with a tone, as the app records.
+fs::path h264Clip(const std::string& name, const std::string& size, const std::string& rate,
+    const std::string& seconds)
+{
+    return makeClip(name,
+        { "testsrc=size=" + size + ":rate=" + rate, "-f", "lavfi", "-i", "sine", "-t", seconds,
+            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac" });
+}
+
 } // namespace
 
 ServiceProcess::Options withArgs(std::vector<std::string> args)
@@ -147,17 +156,13 @@ std::string databaseOf(const ServiceProcess& service)
 
 const fs::path& tinyClip()
 {
-    static const fs::path clip = makeClip("tiny.mp4",
-        { "testsrc=size=360x240:rate=15", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v", "libx264",
-            "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    static const fs::path clip = h264Clip("tiny.mp4", "360x240", "15", "1");
     return clip;
 }
 
 const fs::path& portraitClip()
 {
-    static const fs::path clip = makeClip("portrait.mp4",
-        { "testsrc=size=240x360:rate=15", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v", "libx264",
-            "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    static const fs::path clip = h264Clip("portrait.mp4", "240x360", "15", "1");
     return clip;
 }
 
@@ -170,17 +175,13 @@ const fs::path& otherCodecClip()
 
 const fs::path& fewSecondsClip()
 {
-    static const fs::path clip = makeClip("few-seconds.mp4",
-        { "testsrc=size=640x360:rate=15", "-f", "lavfi", "-i", "sine", "-t", "4", "-c:v", "libx264",
-            "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    static const fs::path clip = h264Clip("few-seconds.mp4", "640x360", "15", "4");
     return clip;
 }
 
 const fs::path& sparseClip()
 {
-    static const fs::path clip = makeClip("sparse.mp4",
-        { "testsrc=size=320x240:rate=0.5", "-f", "lavfi", "-i", "sine", "-t", "6", "-c:v",
-            "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac" });
+    static const fs::path clip = h264Clip("sparse.mp4", "320x240", "0.5", "6");
     return clip;
 }
 
