@@ -65,15 +65,17 @@ public:
 
     void finish(bool complete, http::Response& res) override
     {
+        if (m_stalled) {
+            busyAndClose(*m_stalled, res);
+            return;
+        }
         try {
-            if (m_stalled)
-                throw *m_stalled;
             m_receiver->finish(complete, res);
         } catch (const DatabaseUnavailable& error) {
-            answerBusy(m_path, error, res);
-            // The rest of the body may still be on its way; it is no next request.
-            if (!complete || m_stalled)
-                res.set_header("Connection", "close");
+            if (complete)
+                answerBusy(m_path, error, res);
+            else
+                busyAndClose(error, res);
         }
     }
 
@@ -81,6 +83,13 @@ private:
     std::unique_ptr<http::BodyReceiver> m_receiver;
     std::string m_path;
     std::optional<DatabaseUnavailable> m_stalled;
+
+    // The rest of the body may still be on its way; it is no next request.
+    void busyAndClose(const DatabaseUnavailable& error, http::Response& res) const
+    {
+        answerBusy(m_path, error, res);
+        res.set_header("Connection", "close");
+    }
 };
 
 http::StreamingHandler busyWhenStalled(http::StreamingHandler handler)
