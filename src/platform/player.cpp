@@ -10,9 +10,10 @@
 
 void Player::EngineDeleter::operator()(PlayerEngine* engine) const
 {
-    // The engine goes on its own thread, after the commands still queued for it; its
-    // thread is free for the next player after that.
-    engine->deleteLater();
+    // The engine goes on its own thread, after the commands still queued for it and once
+    // its stream is closed; its thread is free for the next player after that.
+    QMetaObject::invokeMethod(
+        engine, [engine] { engine->closeAndDelete(); }, Qt::QueuedConnection);
 }
 
 Player::Player(PlayerThreads& threads, QObject* parent)

@@ -7,11 +7,25 @@
 #include <QVideoSink>
 #include <utility>
 
-PlayerEngine::PlayerEngine() = default;
+namespace {
+// Time enough for the demuxer's look at the clip's end on a loaded machine.
+constexpr int CloseDeadlineMs = 3000;
+} // namespace
+
+// The timer is a child, so that it moves to the engine's thread with the engine.
+PlayerEngine::PlayerEngine()
+    : m_closeDeadline(this)
+{
+    m_closeDeadline.setSingleShot(true);
+    m_closeDeadline.setInterval(CloseDeadlineMs);
+    connect(&m_closeDeadline, &QTimer::timeout, this, &PlayerEngine::finishClose);
+}
 
 PlayerEngine::~PlayerEngine()
 {
-    close();
+    // Only when the engine's thread ends with a close under way: no time to wait then.
+    if (m_player)
+        m_player->setSource(QUrl());
     // The player holds on to its outputs until it goes.
     m_player.reset();
     m_sink.reset();
@@ -47,6 +61,10 @@ void PlayerEngine::ensurePlayer(bool withSound)
 
 void PlayerEngine::play(const QUrl& source, bool withPicture, bool withSound)
 {
+    if (m_closing) {
+        m_next = Opening { source, withPicture, withSound };
+        return;
+    }
     ensurePlayer(withSound);
     dropFrame();
     m_player->setVideoSink(withPicture ? m_sink.get() : nullptr);
@@ -56,21 +74,50 @@ void PlayerEngine::play(const QUrl& source, bool withPicture, bool withSound)
 
 void PlayerEngine::pause()
 {
-    if (m_player)
+    if (m_player && !m_closing)
         m_player->pause();
 }
 
 void PlayerEngine::close()
 {
-    if (!m_player)
+    m_next.reset();
+    if (!m_player || m_closing)
         return;
-    // Straight from playing to nothing. A stop first pauses the pipeline and seeks it back
-    // to the start, which fetches the clip again from its first byte and relinks nothing
-    // but buffers; tearing that down while it refills now and then left the teardown
-    // waiting for good. The surface stays linked for the same reason; pictures that still
-    // arrive are dropped by the Player.
-    m_player->setSource(QUrl());
     dropFrame();
+    // A stream at its end or never started is stopped already: nothing seeks it.
+    if (m_player->playbackState() == QMediaPlayer::StoppedState) {
+        finishClose();
+        return;
+    }
+    // The surface stays linked: relinking it re-plays and seeks the stream. Pictures that
+    // still arrive are dropped by the Player.
+    m_closing = true;
+    m_player->stop();
+    m_closeDeadline.start();
+}
+
+void PlayerEngine::closeAndDelete()
+{
+    m_deleteWhenClosed = true;
+    close();
+    if (!m_closing)
+        deleteLater();
+}
+
+void PlayerEngine::finishClose()
+{
+    m_closeDeadline.stop();
+    m_closing = false;
+    // Stopped already, so this only tears the stream down.
+    if (m_player)
+        m_player->setSource(QUrl());
+    dropFrame();
+    if (m_deleteWhenClosed) {
+        deleteLater();
+        return;
+    }
+    if (auto next = std::exchange(m_next, std::nullopt))
+        play(next->source, next->withPicture, next->withSound);
 }
 
 QVideoFrame PlayerEngine::takeFrame()
@@ -82,6 +129,18 @@ QVideoFrame PlayerEngine::takeFrame()
 
 void PlayerEngine::onVideoFrame(const QVideoFrame& frame)
 {
+    // The stopped stream's picture at its start: its seek is over.
+    if (m_closing) {
+        if (frame.isValid())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_closing)
+                        finishClose();
+                },
+                Qt::QueuedConnection);
+        return;
+    }
     bool tell = false;
     {
         std::lock_guard lock(m_frameMutex);

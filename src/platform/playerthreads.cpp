@@ -43,6 +43,8 @@ void PlayerThreads::adopt(QObject& engine)
             &engine, [this] { addSpare(); }, Qt::QueuedConnection);
     // Called on the thread itself, as its engine goes.
     QObject::connect(&engine, &QObject::destroyed, [this, thread] { giveBack(thread); });
+    // An engine still closing its stream as the pool stops goes with its thread.
+    QObject::connect(thread, &QThread::finished, &engine, &QObject::deleteLater);
 }
 
 QThread* PlayerThreads::take()

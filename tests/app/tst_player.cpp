@@ -103,6 +103,33 @@ private slots:
         QCOMPARE(started.count(), 0);
     }
 
+    // A stream stopped over HTTP is torn down only after its stop has settled; a stream
+    // asked for of the same player meanwhile starts once that is done, and a close
+    // before then drops it.
+    void aStreamAskedForWhileTheLastClosesStarts()
+    {
+        const auto flv = fixtureFlv(m_dir.path(), 4.0);
+        QVERIFY(!flv.isEmpty());
+        LoopbackServer server;
+        server.setReply({ 200, {}, "video/x-flv", LoopbackServer::Reply::Mode::Normal, flv });
+        const QUrl url(server.baseUrl() + QStringLiteral("/clip.777.flv"));
+        QVideoSink sink;
+        Player player(m_threads);
+        QSignalSpy started(&player, &Player::playStarted);
+        player.play(url, &sink);
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() == 1, 20000);
+        player.close();
+        player.play(url, &sink);
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() == 2, 20000);
+        player.close();
+        player.play(url, &sink);
+        player.close();
+        QSignalSpy stopped(&player, &Player::playStopped);
+        // Time for the dropped one to have started, had it been kept.
+        QVERIFY(!started.wait(2000));
+        QCOMPARE(stopped.count(), 0);
+    }
+
     // Streams over HTTP stopped and dropped at every moment of their life, one after the
     // other, as a user taps Play and Stop: none may take the process down as it goes.
     void streamsStoppedAtAnyMomentAndDropped()
