@@ -144,9 +144,8 @@ void MainScreen::onTopRecordButton()
     enterPage(m_c, m_s, m_hooks, Page::Record);
     m_c.btnSharephone->hide();
     m_c.btnSharecloud->hide();
-    for (auto* control : { m_c.topBlackBarPrefs2, m_c.previewBack2, m_c.previewBack, m_c.splashBg3,
-             m_c.topBlackBarPrefs, m_c.msg_logoutFailed })
-        control->hide();
+    hideAll({ m_c.topBlackBarPrefs2, m_c.previewBack2, m_c.previewBack, m_c.splashBg3,
+        m_c.topBlackBarPrefs, m_c.msg_logoutFailed });
     buttonsOnViewfinder(m_c, m_s);
     buttonsOffPreviewPage(m_c);
     hideUnwired(m_c.btn_mainLogout);

@@ -6,9 +6,8 @@
 
 void buttonsOffPreviewPage(MainControls& c)
 {
-    for (auto* control : { c.btnSendTo999, c.btnPreview, c.btnDelete, c.buttonPrev, c.buttonNext,
-             c.novideosaved2, c.btnStop })
-        hideUnwired(control);
+    hideUnwired({ c.btnSendTo999, c.btnPreview, c.btnDelete, c.buttonPrev, c.buttonNext,
+        c.novideosaved2, c.btnStop });
     hideVideoSwitches(c);
 }
 

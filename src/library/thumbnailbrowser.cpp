@@ -84,7 +84,7 @@ void ThumbnailBrowser::onLoaderReady999(const QImage& image)
         return;
     }
     showEntryButtons();
-    c.previewBackImage()->clearImage();
+    c.previewBack->clearImage();
     c.previewBack->show();
     applyArrowRule();
     makeEntryLabels({}, {});
@@ -102,7 +102,7 @@ void ThumbnailBrowser::onLoaderReadyNoThumb()
     showEntryButtons();
     hideUnwired(c.buttonNext);
     hideUnwired(c.buttonPrev);
-    c.previewBackImage()->clearImage();
+    c.previewBack->clearImage();
     c.previewBack->hide();
     c.previewBack2->show();
     applyArrowRule();
@@ -156,7 +156,7 @@ void ThumbnailBrowser::noteEntryOnShow()
 
 void ThumbnailBrowser::clearEntry()
 {
-    m_x.c.previewBackImage()->clearImage();
+    m_x.c.previewBack->clearImage();
     m_x.c.removeLabel(Label::Caption);
     m_x.c.removeLabel(Label::ViewCount);
 }

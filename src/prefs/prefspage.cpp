@@ -60,10 +60,9 @@ void PrefsPage::onBtnClickPrefs2()
     showWired(m_c.topmenuSettings, QStringLiteral("onBtnClickPrefs2"));
     showWired(m_c.btn_mainLogout, QStringLiteral("onBtnClickLogout"));
 
-    for (auto* control : { static_cast<Control*>(m_c.videoPreview), m_c.topBlackBarPrefs2,
-             m_c.previewBack, m_c.previewBack2, m_c.btnSharephone, m_c.btnSharecloud,
-             m_c.novideosaved2, m_c.msg_logoutFailed, m_c.msg_noCamera })
-        control->hide();
+    hideAll({ m_c.videoPreview, m_c.topBlackBarPrefs2, m_c.previewBack, m_c.previewBack2,
+        m_c.btnSharephone, m_c.btnSharecloud, m_c.novideosaved2, m_c.msg_logoutFailed,
+        m_c.msg_noCamera });
 }
 
 void PrefsPage::onBtnClickLogout()
