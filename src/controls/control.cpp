@@ -155,6 +155,12 @@ void hideUnwired(std::initializer_list<Control*> controls)
         hideUnwired(control);
 }
 
+void showAll(std::initializer_list<Control*> controls)
+{
+    for (auto* control : controls)
+        control->show();
+}
+
 void hideAll(std::initializer_list<Control*> controls)
 {
     for (auto* control : controls)

@@ -101,4 +101,5 @@ private:
 void showWired(Control* control, const QString& handler);
 void hideUnwired(Control* control);
 void hideUnwired(std::initializer_list<Control*> controls);
+void showAll(std::initializer_list<Control*> controls);
 void hideAll(std::initializer_list<Control*> controls);

@@ -17,8 +17,7 @@ DebugControls::DebugControls(const ControlFactory& make)
 
 void DebugControls::onEntry()
 {
-    for (auto* field : { debugField1, debugBox1, debugBox2, debugBox3, debugBox4, debugBox5 })
-        field->show();
+    showAll({ debugField1, debugBox1, debugBox2, debugBox3, debugBox4, debugBox5 });
     debugBox4->setText(QStringLiteral("debugBox4"));
     debugBox5->setText(QStringLiteral("debugBox5"));
 }

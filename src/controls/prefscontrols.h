@@ -22,3 +22,6 @@ public:
     // As the screen opens: hidden, the log-out unwired.
     void onEntry();
 };
+
+// The login and version lines stay unseen (transparent) on every page but the prefs page.
+void setAccountLinesOpaque(PrefsControls& c, bool opaque);

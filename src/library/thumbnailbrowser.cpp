@@ -120,8 +120,7 @@ void ThumbnailBrowser::showEntryButtons()
     c.btnPreview->show();
     setPlayRole(c, PlayRole::Cloud);
     showWired(c.btnDelete, QStringLiteral("onBtnDeleteClick"));
-    for (auto* label : { c.usernameHolder, c.versionHolder })
-        label->setOpacity(0);
+    setAccountLinesOpaque(c, false);
     showVideoSwitches(c, m_x.s);
 }
 
@@ -182,8 +181,7 @@ void ThumbnailBrowser::move(int step)
         return;
     MainHooks::call(m_x.hooks.removeDeleteConfirmBox);
     showPageIndicator(c, Page::Picker);
-    for (auto* label : { c.usernameHolder, c.versionHolder })
-        label->setOpacity(0);
+    setAccountLinesOpaque(c, false);
     clearEntry();
     if (step > 0)
         showWired(c.buttonPrev, QStringLiteral("onClickPrevButton"));

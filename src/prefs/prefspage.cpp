@@ -35,10 +35,8 @@ void PrefsPage::onSelectedName1(const std::optional<QString>& name)
         m_c.usernameHolder->setText(QStringLiteral("Logged in as: Nobody"));
     }
     m_c.versionHolder->setText(QStringLiteral("Version: ") + m_s.thisVersion);
-    for (auto* label : { m_c.usernameHolder, m_c.versionHolder }) {
-        label->setOpacity(0);
-        label->show();
-    }
+    setAccountLinesOpaque(m_c, false);
+    showAll({ m_c.usernameHolder, m_c.versionHolder });
 }
 
 void PrefsPage::onBtnClickPrefs2()
