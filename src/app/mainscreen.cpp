@@ -99,8 +99,7 @@ void MainScreen::enter()
     // The Record page as it opens: no busy panel, no switches, the top menu with Record marked.
     clearBusy(m_c);
     hideVideoSwitches(m_c);
-    for (auto* item : { m_c.topmenuRecord, m_c.topmenuView, m_c.topmenuSettings })
-        item->show();
+    showAll({ m_c.topmenuRecord, m_c.topmenuView, m_c.topmenuSettings });
     showPageIndicator(m_c, Page::Record);
 
     // With one camera the front switch is shown but not yet wired; with none, neither is.
@@ -144,9 +143,8 @@ void MainScreen::onTopRecordButton()
     enterPage(m_c, m_s, m_hooks, Page::Record);
     m_c.btnSharephone->hide();
     m_c.btnSharecloud->hide();
-    for (auto* control : { m_c.topBlackBarPrefs2, m_c.previewBack2, m_c.previewBack, m_c.splashBg3,
-             m_c.topBlackBarPrefs, m_c.msg_logoutFailed })
-        control->hide();
+    hideAll({ m_c.topBlackBarPrefs2, m_c.previewBack2, m_c.previewBack, m_c.splashBg3,
+        m_c.topBlackBarPrefs, m_c.msg_logoutFailed });
     buttonsOnViewfinder(m_c, m_s);
     buttonsOffPreviewPage(m_c);
     hideUnwired(m_c.btn_mainLogout);
@@ -161,8 +159,7 @@ void MainScreen::onTopViewButton()
     enterPage(m_c, m_s, m_hooks, Page::Picker);
     m_c.btnSharephone->show();
     m_c.btnSharecloud->show();
-    for (auto* control : { m_c.previewBack2, m_c.topBlackBarPrefs, m_c.topBlackBarPrefs2 })
-        control->show();
+    showAll({ m_c.previewBack2, m_c.topBlackBarPrefs, m_c.topBlackBarPrefs2 });
     m_c.previewBack->hide();
     m_c.splashBg3->hide();
     m_c.msg_logoutFailed->hide();

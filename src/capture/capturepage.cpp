@@ -186,9 +186,8 @@ void CapturePage::onStop3Click()
 {
     if (m_player)
         m_player->pause();
-    for (auto* control : { m_c.preloader3, m_c.statusmsg_connectingtocloud,
-             m_c.statusmsg_savingtocloud, m_c.statusBg_main })
-        control->hide();
+    hideAll({ m_c.preloader3, m_c.statusmsg_connectingtocloud, m_c.statusmsg_savingtocloud,
+        m_c.statusBg_main });
     restorePreviewControls();
 }
 
@@ -218,8 +217,7 @@ void CapturePage::playWithCaption(const QString& url)
              MainControls::Label::ViewCount })
         m_c.removeLabel(label);
     m_c.makeLabel(MainControls::Label::Caption, QUrl(url).fileName())->moveTo(20, 3);
-    for (auto* control : { m_c.btnPreview, m_c.btnSendTo999, m_c.btnDelete })
-        control->hide();
+    hideAll({ m_c.btnPreview, m_c.btnSendTo999, m_c.btnDelete });
     hideVideoSwitches(m_c);
     showWired(m_c.btnStop, QStringLiteral("onStop3Click"));
     startLocalPlayback(url);

@@ -3,22 +3,16 @@
 #include "controls/controlfactory.h"
 
 BusyControls::BusyControls(const ControlFactory& make)
-    : uploadProgressBack(make.control(QStringLiteral("uploadProgressBack")))
-    , preloader3(make.control(QStringLiteral("preloader3")))
-    , txt_mc3(make.control(QStringLiteral("txt_mc3")))
-    , statusmsg_connectingtocloud(make.control(QStringLiteral("statusmsg_connectingtocloud")))
-    , statusmsg_savingtocloud(make.control(QStringLiteral("statusmsg_savingtocloud")))
-    , statusBg_main(make.control(QStringLiteral("statusBg_main")))
 {
-    statusmsg_connectingtocloud->setText(QStringLiteral("Connecting to cloud..."));
-    statusmsg_savingtocloud->setText(QStringLiteral("Saving to cloud..."));
-
-    uploadProgressBack->moveTo(BusyPanelX, BusyPanelY);
-    preloader3->moveTo(200, 180);
-    txt_mc3->moveTo(200, 180);
-    statusmsg_connectingtocloud->moveTo(40, 400);
-    statusmsg_savingtocloud->moveTo(40, 400);
-    statusBg_main->moveTo(0, 0);
+    make.makeControls(*this);
+    setLooks({
+        { uploadProgressBack, BusyPanelX, BusyPanelY },
+        { preloader3, 200, 180 },
+        { txt_mc3, 200, 180 },
+        { statusmsg_connectingtocloud, 40, 400, QStringLiteral("Connecting to cloud...") },
+        { statusmsg_savingtocloud, 40, 400, QStringLiteral("Saving to cloud...") },
+        { statusBg_main, 0, 0 },
+    });
 }
 
 void BusyControls::onEntry()
@@ -36,7 +30,6 @@ void showBusy(BusyControls& c)
 
 void clearBusy(BusyControls& c)
 {
-    for (auto* control : { c.uploadProgressBack, c.preloader3, c.statusmsg_connectingtocloud,
-             c.statusmsg_savingtocloud, c.statusBg_main })
-        control->hide();
+    hideAll({ c.uploadProgressBack, c.preloader3, c.statusmsg_connectingtocloud,
+        c.statusmsg_savingtocloud, c.statusBg_main });
 }

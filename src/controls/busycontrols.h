@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/control.h"
+#include "controls/controlgroup.h"
 
 struct ControlFactory;
 
@@ -9,26 +9,20 @@ struct ControlFactory;
 struct BusyControls
 {
     Q_GADGET
-    Q_PROPERTY(Control* uploadProgressBack MEMBER uploadProgressBack CONSTANT)
-    Q_PROPERTY(Control* preloader3 MEMBER preloader3 CONSTANT)
-    Q_PROPERTY(Control* txt_mc3 MEMBER txt_mc3 CONSTANT)
-    Q_PROPERTY(Control* statusmsg_connectingtocloud MEMBER statusmsg_connectingtocloud CONSTANT)
-    Q_PROPERTY(Control* statusmsg_savingtocloud MEMBER statusmsg_savingtocloud CONSTANT)
-    Q_PROPERTY(Control* statusBg_main MEMBER statusBg_main CONSTANT)
 
 public:
+    PELUMO_CONTROL(Control, uploadProgressBack);
+    PELUMO_CONTROL(Control, preloader3);
+    PELUMO_CONTROL(Control, txt_mc3);
+    PELUMO_CONTROL(Control, statusmsg_connectingtocloud);
+    PELUMO_CONTROL(Control, statusmsg_savingtocloud);
+    PELUMO_CONTROL(Control, statusBg_main);
+
     BusyControls() = default;
     explicit BusyControls(const ControlFactory& make);
 
     // As the screen opens: cleared, the panel off screen until it is first shown.
     void onEntry();
-
-    Control* uploadProgressBack = nullptr;
-    Control* preloader3 = nullptr;
-    Control* txt_mc3 = nullptr;
-    Control* statusmsg_connectingtocloud = nullptr;
-    Control* statusmsg_savingtocloud = nullptr;
-    Control* statusBg_main = nullptr;
 
     // Where the busy panel stands while it is on screen: inside the preview frame, clear of
     // the switches and buttons under it.

@@ -148,3 +148,21 @@ void hideUnwired(Control* control)
     control->hide();
     control->unwire();
 }
+
+void hideUnwired(std::initializer_list<Control*> controls)
+{
+    for (auto* control : controls)
+        hideUnwired(control);
+}
+
+void showAll(std::initializer_list<Control*> controls)
+{
+    for (auto* control : controls)
+        control->show();
+}
+
+void hideAll(std::initializer_list<Control*> controls)
+{
+    for (auto* control : controls)
+        control->hide();
+}

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <initializer_list>
 
 class Handlers;
 
@@ -99,3 +100,6 @@ private:
 // Shows or hides and wires or unwires in one step.
 void showWired(Control* control, const QString& handler);
 void hideUnwired(Control* control);
+void hideUnwired(std::initializer_list<Control*> controls);
+void showAll(std::initializer_list<Control*> controls);
+void hideAll(std::initializer_list<Control*> controls);

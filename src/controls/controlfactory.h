@@ -2,6 +2,8 @@
 
 #include "controls/control.h"
 
+#include <QMetaObject>
+
 class Handlers;
 
 // Makes the controls of one group of a screen: each on the screen's handler table and
@@ -11,8 +13,14 @@ struct ControlFactory
     const Handlers& handlers;
     QObject* owner;
 
-    template <typename T = Control> [[nodiscard]] T* control(const QString& name) const
+    // Makes every control that the group gadget declares, each of its property's class
+    // and named as its property.
+    template <typename Group> void makeControls(Group& group) const
     {
-        return new T(name, handlers, owner);
+        makeControls(Group::staticMetaObject, &group);
     }
+
+private:
+    void makeControls(const QMetaObject& group, void* gadget) const;
+    [[nodiscard]] Control* control(const QMetaObject& type, const QString& name) const;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/control.h"
+#include "controls/controlgroup.h"
 
 struct ControlFactory;
 
@@ -8,24 +8,18 @@ struct ControlFactory;
 struct DebugControls
 {
     Q_GADGET
-    Q_PROPERTY(Control* debugField1 MEMBER debugField1 CONSTANT)
-    Q_PROPERTY(Control* debugBox1 MEMBER debugBox1 CONSTANT)
-    Q_PROPERTY(Control* debugBox2 MEMBER debugBox2 CONSTANT)
-    Q_PROPERTY(Control* debugBox3 MEMBER debugBox3 CONSTANT)
-    Q_PROPERTY(Control* debugBox4 MEMBER debugBox4 CONSTANT)
-    Q_PROPERTY(Control* debugBox5 MEMBER debugBox5 CONSTANT)
 
 public:
+    PELUMO_CONTROL(Control, debugField1);
+    PELUMO_CONTROL(Control, debugBox1);
+    PELUMO_CONTROL(Control, debugBox2);
+    PELUMO_CONTROL(Control, debugBox3);
+    PELUMO_CONTROL(Control, debugBox4);
+    PELUMO_CONTROL(Control, debugBox5);
+
     DebugControls() = default;
     explicit DebugControls(const ControlFactory& make);
 
     // As the screen opens: shown, the last two naming themselves.
     void onEntry();
-
-    Control* debugField1 = nullptr;
-    Control* debugBox1 = nullptr;
-    Control* debugBox2 = nullptr;
-    Control* debugBox3 = nullptr;
-    Control* debugBox4 = nullptr;
-    Control* debugBox5 = nullptr;
 };

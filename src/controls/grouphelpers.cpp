@@ -6,17 +6,15 @@
 
 void buttonsOffPreviewPage(MainControls& c)
 {
-    for (auto* control : { c.btnSendTo999, c.btnPreview, c.btnDelete, c.buttonPrev, c.buttonNext,
-             c.novideosaved2, c.btnStop })
-        hideUnwired(control);
+    hideUnwired({ c.btnSendTo999, c.btnPreview, c.btnDelete, c.buttonPrev, c.buttonNext,
+        c.novideosaved2, c.btnStop });
     hideVideoSwitches(c);
 }
 
 void enterPage(MainControls& c, MainState& s, MainHooks& hooks, Page page)
 {
     MainHooks::call(hooks.stopCloudStream);
-    for (auto* label : { c.usernameHolder, c.versionHolder })
-        label->setOpacity(page == Page::Prefs ? 1 : 0);
+    setAccountLinesOpaque(c, page == Page::Prefs);
     clearBusy(c);
     c.videoCamera->setShown(page != Page::Prefs);
     s.onPickerPage = page == Page::Picker ? 1 : 0;

@@ -3,37 +3,24 @@
 #include "controls/controlfactory.h"
 
 MenuControls::MenuControls(const ControlFactory& make)
-    : topmenuRecord(make.control(QStringLiteral("topmenuRecord")))
-    , topmenuView(make.control(QStringLiteral("topmenuView")))
-    , topmenuSettings(make.control(QStringLiteral("topmenuSettings")))
-    , initRecordSwitch00(make.control(QStringLiteral("initRecordSwitch00")))
-    , initPickerSwitch00(make.control(QStringLiteral("initPickerSwitch00")))
-    , initSettingsSwitch00(make.control(QStringLiteral("initSettingsSwitch00")))
-    , topBlackBarPrefs(make.control(QStringLiteral("topBlackBarPrefs")))
-    , topBlackBarPrefs2(make.control(QStringLiteral("topBlackBarPrefs2")))
 {
-    topmenuRecord->setText(QStringLiteral("Record"));
-    topmenuView->setText(QStringLiteral("Videos"));
-    topmenuSettings->setText(QStringLiteral("Prefs"));
-    initRecordSwitch00->setText(QStringLiteral("Record"));
-    initPickerSwitch00->setText(QStringLiteral("Videos"));
-    initSettingsSwitch00->setText(QStringLiteral("Prefs"));
-
-    topmenuRecord->moveTo(0, 0);
-    topmenuView->moveTo(160, 0);
-    topmenuSettings->moveTo(320, 0);
-    initRecordSwitch00->moveTo(0, 0);
-    initPickerSwitch00->moveTo(160, 0);
-    initSettingsSwitch00->moveTo(320, 0);
-    topBlackBarPrefs->moveTo(0, 70);
-    topBlackBarPrefs2->moveTo(0, 76);
+    make.makeControls(*this);
+    setLooks({
+        { topmenuRecord, 0, 0, QStringLiteral("Record") },
+        { topmenuView, 160, 0, QStringLiteral("Videos") },
+        { topmenuSettings, 320, 0, QStringLiteral("Prefs") },
+        { initRecordSwitch00, 0, 0, QStringLiteral("Record") },
+        { initPickerSwitch00, 160, 0, QStringLiteral("Videos") },
+        { initSettingsSwitch00, 320, 0, QStringLiteral("Prefs") },
+        { topBlackBarPrefs, 0, 70 },
+        { topBlackBarPrefs2, 0, 76 },
+    });
 }
 
 void MenuControls::onEntry()
 {
-    for (auto* control : { initPickerSwitch00, initSettingsSwitch00, topBlackBarPrefs,
-             topBlackBarPrefs2, topmenuRecord, topmenuView, topmenuSettings })
-        control->hide();
+    hideAll({ initPickerSwitch00, initSettingsSwitch00, topBlackBarPrefs, topBlackBarPrefs2,
+        topmenuRecord, topmenuView, topmenuSettings });
     initRecordSwitch00->show();
 }
 

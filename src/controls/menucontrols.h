@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/control.h"
+#include "controls/controlgroup.h"
 
 struct ControlFactory;
 
@@ -8,16 +8,17 @@ struct ControlFactory;
 struct MenuControls
 {
     Q_GADGET
-    Q_PROPERTY(Control* topmenuRecord MEMBER topmenuRecord CONSTANT)
-    Q_PROPERTY(Control* topmenuView MEMBER topmenuView CONSTANT)
-    Q_PROPERTY(Control* topmenuSettings MEMBER topmenuSettings CONSTANT)
-    Q_PROPERTY(Control* initRecordSwitch00 MEMBER initRecordSwitch00 CONSTANT)
-    Q_PROPERTY(Control* initPickerSwitch00 MEMBER initPickerSwitch00 CONSTANT)
-    Q_PROPERTY(Control* initSettingsSwitch00 MEMBER initSettingsSwitch00 CONSTANT)
-    Q_PROPERTY(Control* topBlackBarPrefs MEMBER topBlackBarPrefs CONSTANT)
-    Q_PROPERTY(Control* topBlackBarPrefs2 MEMBER topBlackBarPrefs2 CONSTANT)
 
 public:
+    PELUMO_CONTROL(Control, topmenuRecord);
+    PELUMO_CONTROL(Control, topmenuView);
+    PELUMO_CONTROL(Control, topmenuSettings);
+    PELUMO_CONTROL(Control, initRecordSwitch00);
+    PELUMO_CONTROL(Control, initPickerSwitch00);
+    PELUMO_CONTROL(Control, initSettingsSwitch00);
+    PELUMO_CONTROL(Control, topBlackBarPrefs);
+    PELUMO_CONTROL(Control, topBlackBarPrefs2);
+
     MenuControls() = default;
     explicit MenuControls(const ControlFactory& make);
 
@@ -25,15 +26,6 @@ public:
     void onEntry();
     // The menu and the indicators open the three pages for the life of the screen.
     void wireMenu();
-
-    Control* topmenuRecord = nullptr;
-    Control* topmenuView = nullptr;
-    Control* topmenuSettings = nullptr;
-    Control* initRecordSwitch00 = nullptr;
-    Control* initPickerSwitch00 = nullptr;
-    Control* initSettingsSwitch00 = nullptr;
-    Control* topBlackBarPrefs = nullptr;
-    Control* topBlackBarPrefs2 = nullptr;
 };
 
 // Shows the indicator of one page and hides the other two.

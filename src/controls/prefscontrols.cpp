@@ -3,26 +3,27 @@
 #include "controls/controlfactory.h"
 
 PrefsControls::PrefsControls(const ControlFactory& make)
-    : splashBg3(make.control(QStringLiteral("splashBg3")))
-    , usernameHolder(make.control(QStringLiteral("usernameHolder")))
-    , versionHolder(make.control(QStringLiteral("versionHolder")))
-    , msg_logoutFailed(make.control(QStringLiteral("msg_logoutFailed")))
-    , btn_mainLogout(make.control(QStringLiteral("btn_mainLogout")))
 {
-    btn_mainLogout->setText(QStringLiteral("Log out"));
-    msg_logoutFailed->setText(
-        QStringLiteral("The account could not be removed from this device. Please try again."));
-
-    splashBg3->moveTo(0, 70);
-    usernameHolder->moveTo(40, 160);
-    versionHolder->moveTo(40, 200);
-    msg_logoutFailed->moveTo(40, 250);
-    btn_mainLogout->moveTo(90, 340);
+    make.makeControls(*this);
+    setLooks({
+        { splashBg3, 0, 70 },
+        { usernameHolder, 40, 160 },
+        { versionHolder, 40, 200 },
+        { msg_logoutFailed, 40, 250,
+            QStringLiteral(
+                "The account could not be removed from this device. Please try again.") },
+        { btn_mainLogout, 90, 340, QStringLiteral("Log out") },
+    });
 }
 
 void PrefsControls::onEntry()
 {
-    for (auto* control : { splashBg3, usernameHolder, versionHolder, msg_logoutFailed })
-        control->hide();
+    hideAll({ splashBg3, usernameHolder, versionHolder, msg_logoutFailed });
     hideUnwired(btn_mainLogout);
+}
+
+void setAccountLinesOpaque(PrefsControls& c, bool opaque)
+{
+    for (auto* label : { c.usernameHolder, c.versionHolder })
+        label->setOpacity(opaque ? 1 : 0);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/control.h"
+#include "controls/controlgroup.h"
 
 struct ControlFactory;
 
@@ -8,22 +8,20 @@ struct ControlFactory;
 struct PrefsControls
 {
     Q_GADGET
-    Q_PROPERTY(Control* splashBg3 MEMBER splashBg3 CONSTANT)
-    Q_PROPERTY(Control* usernameHolder MEMBER usernameHolder CONSTANT)
-    Q_PROPERTY(Control* versionHolder MEMBER versionHolder CONSTANT)
-    Q_PROPERTY(Control* msg_logoutFailed MEMBER msg_logoutFailed CONSTANT)
-    Q_PROPERTY(Control* btn_mainLogout MEMBER btn_mainLogout CONSTANT)
 
 public:
+    PELUMO_CONTROL(Control, splashBg3);
+    PELUMO_CONTROL(Control, usernameHolder);
+    PELUMO_CONTROL(Control, versionHolder);
+    PELUMO_CONTROL(Control, msg_logoutFailed);
+    PELUMO_CONTROL(Control, btn_mainLogout);
+
     PrefsControls() = default;
     explicit PrefsControls(const ControlFactory& make);
 
     // As the screen opens: hidden, the log-out unwired.
     void onEntry();
-
-    Control* splashBg3 = nullptr;
-    Control* usernameHolder = nullptr;
-    Control* versionHolder = nullptr;
-    Control* msg_logoutFailed = nullptr;
-    Control* btn_mainLogout = nullptr;
 };
+
+// The login and version lines stay unseen (transparent) on every page but the prefs page.
+void setAccountLinesOpaque(PrefsControls& c, bool opaque);

@@ -4,38 +4,28 @@
 #include "controls/mainstate.h"
 
 RecordControls::RecordControls(const ControlFactory& make)
-    : btnMainRecord2(make.control(QStringLiteral("btnMainRecord2")))
-    , revcam_2front(make.control(QStringLiteral("revcam_2front")))
-    , revcam_2rear(make.control(QStringLiteral("revcam_2rear")))
-    , videoCamera(make.control<VideoSurface>(QStringLiteral("videoCamera")))
-    , videoCamera2(make.control<VideoSurface>(QStringLiteral("videoCamera2")))
-    , msg_noCamera(make.control(QStringLiteral("msg_noCamera")))
 {
-    btnMainRecord2->setText(QStringLiteral("Record"));
-    revcam_2front->setText(QStringLiteral("Front camera"));
-    revcam_2rear->setText(QStringLiteral("Rear camera"));
-    msg_noCamera->setText(QStringLiteral("No camera on this device"));
-
-    videoCamera->moveTo(60, 120);
-    videoCamera2->moveTo(60, 120);
-    msg_noCamera->moveTo(60, 220);
-    btnMainRecord2->moveTo(190, 560);
-    revcam_2front->moveTo(360, 578);
-    revcam_2rear->moveTo(360, 578);
+    make.makeControls(*this);
+    setLooks({
+        { btnMainRecord2, 190, 560, QStringLiteral("Record") },
+        { revcam_2front, 360, 578, QStringLiteral("Front camera") },
+        { revcam_2rear, 360, 578, QStringLiteral("Rear camera") },
+        { videoCamera, 60, 120 },
+        { videoCamera2, 60, 120 },
+        { msg_noCamera, 60, 220, QStringLiteral("No camera on this device") },
+    });
 }
 
 void RecordControls::onEntry()
 {
     msg_noCamera->hide();
-    for (auto* control : { btnMainRecord2, revcam_2front, revcam_2rear })
-        hideUnwired(control);
+    buttonsOffViewfinder(*this);
 }
 
 void applyCameraSwitchRule(RecordControls& c, const MainState& s)
 {
     if (!s.cameraPresent) {
-        hideUnwired(c.revcam_2front);
-        hideUnwired(c.revcam_2rear);
+        hideUnwired({ c.revcam_2front, c.revcam_2rear });
         return;
     }
     const bool front = s.cameraSide == u"front";
@@ -53,6 +43,5 @@ void buttonsOnViewfinder(RecordControls& c, const MainState& s)
 
 void buttonsOffViewfinder(RecordControls& c)
 {
-    for (auto* control : { c.btnMainRecord2, c.revcam_2front, c.revcam_2rear })
-        hideUnwired(control);
+    hideUnwired({ c.btnMainRecord2, c.revcam_2front, c.revcam_2rear });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/control.h"
+#include "controls/controlgroup.h"
 #include "controls/videosurface.h"
 
 struct ControlFactory;
@@ -10,26 +10,20 @@ struct MainState;
 struct RecordControls
 {
     Q_GADGET
-    Q_PROPERTY(Control* btnMainRecord2 MEMBER btnMainRecord2 CONSTANT)
-    Q_PROPERTY(Control* revcam_2front MEMBER revcam_2front CONSTANT)
-    Q_PROPERTY(Control* revcam_2rear MEMBER revcam_2rear CONSTANT)
-    Q_PROPERTY(VideoSurface* videoCamera MEMBER videoCamera CONSTANT)
-    Q_PROPERTY(VideoSurface* videoCamera2 MEMBER videoCamera2 CONSTANT)
-    Q_PROPERTY(Control* msg_noCamera MEMBER msg_noCamera CONSTANT)
 
 public:
+    PELUMO_CONTROL(Control, btnMainRecord2);
+    PELUMO_CONTROL(Control, revcam_2front);
+    PELUMO_CONTROL(Control, revcam_2rear);
+    PELUMO_CONTROL(VideoSurface, videoCamera);
+    PELUMO_CONTROL(VideoSurface, videoCamera2);
+    PELUMO_CONTROL(Control, msg_noCamera);
+
     RecordControls() = default;
     explicit RecordControls(const ControlFactory& make);
 
     // As the screen opens: the buttons hidden and unwired, the no-camera notice hidden.
     void onEntry();
-
-    Control* btnMainRecord2 = nullptr;
-    Control* revcam_2front = nullptr;
-    Control* revcam_2rear = nullptr;
-    VideoSurface* videoCamera = nullptr;
-    VideoSurface* videoCamera2 = nullptr;
-    Control* msg_noCamera = nullptr;
 };
 
 void buttonsOnViewfinder(RecordControls& c, const MainState& s);

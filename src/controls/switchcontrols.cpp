@@ -4,26 +4,16 @@
 #include "controls/mainstate.h"
 
 SwitchControls::SwitchControls(const ControlFactory& make)
-    : checkboxNotify0(make.control(QStringLiteral("checkboxNotify0")))
-    , checkboxNotify1(make.control(QStringLiteral("checkboxNotify1")))
-    , notifyMe0(make.control(QStringLiteral("notifyMe0")))
-    , checkboxPublic0(make.control(QStringLiteral("checkboxPublic0")))
-    , checkboxPublic1(make.control(QStringLiteral("checkboxPublic1")))
-    , makePublic0(make.control(QStringLiteral("makePublic0")))
 {
-    checkboxNotify0->setText(QStringLiteral("Delivery notice off"));
-    checkboxNotify1->setText(QStringLiteral("Delivery notice on"));
-    notifyMe0->setText(QStringLiteral("Notify me"));
-    checkboxPublic0->setText(QStringLiteral("Public off"));
-    checkboxPublic1->setText(QStringLiteral("Public on"));
-    makePublic0->setText(QStringLiteral("Public"));
-
-    checkboxNotify0->moveTo(50, 418);
-    checkboxNotify1->moveTo(50, 418);
-    notifyMe0->moveTo(108, 420);
-    checkboxPublic0->moveTo(270, 418);
-    checkboxPublic1->moveTo(270, 418);
-    makePublic0->moveTo(328, 420);
+    make.makeControls(*this);
+    setLooks({
+        { checkboxNotify0, 50, 418, QStringLiteral("Delivery notice off") },
+        { checkboxNotify1, 50, 418, QStringLiteral("Delivery notice on") },
+        { notifyMe0, 108, 420, QStringLiteral("Notify me") },
+        { checkboxPublic0, 270, 418, QStringLiteral("Public off") },
+        { checkboxPublic1, 270, 418, QStringLiteral("Public on") },
+        { makePublic0, 328, 420, QStringLiteral("Public") },
+    });
 }
 
 void SwitchControls::onEntry()
@@ -48,9 +38,6 @@ void showVideoSwitches(SwitchControls& c, const MainState& s)
 
 void hideVideoSwitches(SwitchControls& c)
 {
-    for (auto* control :
-        { c.checkboxNotify0, c.checkboxNotify1, c.checkboxPublic0, c.checkboxPublic1 })
-        hideUnwired(control);
-    c.notifyMe0->hide();
-    c.makePublic0->hide();
+    hideUnwired({ c.checkboxNotify0, c.checkboxNotify1, c.checkboxPublic0, c.checkboxPublic1 });
+    hideAll({ c.notifyMe0, c.makePublic0 });
 }

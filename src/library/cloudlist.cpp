@@ -117,8 +117,7 @@ void CloudList::leftThePage()
 void CloudList::serverGetVideosError()
 {
     auto& c = m_x.c;
-    for (auto* control : { c.uploadProgressBack, c.preloader3, c.statusmsg_connectingtocloud })
-        control->hide();
+    hideAll({ c.uploadProgressBack, c.preloader3, c.statusmsg_connectingtocloud });
     c.statusBg_main->show();
     c.statusmsg_offline->show();
     showWired(c.btn_ok_offline2, QStringLiteral("onButtonClickOKOffline2"));

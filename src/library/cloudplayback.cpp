@@ -77,8 +77,7 @@ void CloudPlayback::nc22PlayStatusHandler()
     auto& c = m_x.c;
     m_phase = Phase::Loading;
     showWired(c.btnStop, QStringLiteral("onStop3Click22"));
-    for (auto* button : { c.btnPreview, c.btnSendTo999, c.btnDelete })
-        hideUnwired(button);
+    hideUnwired({ c.btnPreview, c.btnSendTo999, c.btnDelete });
     hideVideoSwitches(c);
     connectPreviewStream22();
 }

@@ -29,8 +29,7 @@ void DeleteVideo::onBtnDeleteClick()
     showWired(c.btn_areyousure_no, QStringLiteral("onBtnDeleteCancel"));
     showWired(c.btn_areyousure_yes, QStringLiteral("onBtnDeleteConfirm"));
     c.statusBg_main->show();
-    for (auto* label : { c.usernameHolder, c.versionHolder })
-        label->setOpacity(0);
+    setAccountLinesOpaque(c, false);
 }
 
 void DeleteVideo::onBtnDeleteCancel()
@@ -54,8 +53,7 @@ void DeleteVideo::onBtnDeleteConfirm()
 {
     auto& c = m_x.c;
     removeDeleteConfirmBox();
-    for (auto* label : { c.usernameHolder, c.versionHolder })
-        label->setOpacity(0);
+    setAccountLinesOpaque(c, false);
 
     // Only a cloud entry on show is deleted, never one a local clip's preview hides, and
     // never one without the ids that name it.

@@ -84,7 +84,7 @@ void ThumbnailBrowser::onLoaderReady999(const QImage& image)
         return;
     }
     showEntryButtons();
-    c.previewBackImage()->clearImage();
+    c.previewBack->clearImage();
     c.previewBack->show();
     applyArrowRule();
     makeEntryLabels({}, {});
@@ -102,7 +102,7 @@ void ThumbnailBrowser::onLoaderReadyNoThumb()
     showEntryButtons();
     hideUnwired(c.buttonNext);
     hideUnwired(c.buttonPrev);
-    c.previewBackImage()->clearImage();
+    c.previewBack->clearImage();
     c.previewBack->hide();
     c.previewBack2->show();
     applyArrowRule();
@@ -120,8 +120,7 @@ void ThumbnailBrowser::showEntryButtons()
     c.btnPreview->show();
     setPlayRole(c, PlayRole::Cloud);
     showWired(c.btnDelete, QStringLiteral("onBtnDeleteClick"));
-    for (auto* label : { c.usernameHolder, c.versionHolder })
-        label->setOpacity(0);
+    setAccountLinesOpaque(c, false);
     showVideoSwitches(c, m_x.s);
 }
 
@@ -156,7 +155,7 @@ void ThumbnailBrowser::noteEntryOnShow()
 
 void ThumbnailBrowser::clearEntry()
 {
-    m_x.c.previewBackImage()->clearImage();
+    m_x.c.previewBack->clearImage();
     m_x.c.removeLabel(Label::Caption);
     m_x.c.removeLabel(Label::ViewCount);
 }
@@ -182,8 +181,7 @@ void ThumbnailBrowser::move(int step)
         return;
     MainHooks::call(m_x.hooks.removeDeleteConfirmBox);
     showPageIndicator(c, Page::Picker);
-    for (auto* label : { c.usernameHolder, c.versionHolder })
-        label->setOpacity(0);
+    setAccountLinesOpaque(c, false);
     clearEntry();
     if (step > 0)
         showWired(c.buttonPrev, QStringLiteral("onClickPrevButton"));

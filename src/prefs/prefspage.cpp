@@ -35,10 +35,8 @@ void PrefsPage::onSelectedName1(const std::optional<QString>& name)
         m_c.usernameHolder->setText(QStringLiteral("Logged in as: Nobody"));
     }
     m_c.versionHolder->setText(QStringLiteral("Version: ") + m_s.thisVersion);
-    for (auto* label : { m_c.usernameHolder, m_c.versionHolder }) {
-        label->setOpacity(0);
-        label->show();
-    }
+    setAccountLinesOpaque(m_c, false);
+    showAll({ m_c.usernameHolder, m_c.versionHolder });
 }
 
 void PrefsPage::onBtnClickPrefs2()
@@ -60,10 +58,9 @@ void PrefsPage::onBtnClickPrefs2()
     showWired(m_c.topmenuSettings, QStringLiteral("onBtnClickPrefs2"));
     showWired(m_c.btn_mainLogout, QStringLiteral("onBtnClickLogout"));
 
-    for (auto* control : { static_cast<Control*>(m_c.videoPreview), m_c.topBlackBarPrefs2,
-             m_c.previewBack, m_c.previewBack2, m_c.btnSharephone, m_c.btnSharecloud,
-             m_c.novideosaved2, m_c.msg_logoutFailed, m_c.msg_noCamera })
-        control->hide();
+    hideAll({ m_c.videoPreview, m_c.topBlackBarPrefs2, m_c.previewBack, m_c.previewBack2,
+        m_c.btnSharephone, m_c.btnSharecloud, m_c.novideosaved2, m_c.msg_logoutFailed,
+        m_c.msg_noCamera });
 }
 
 void PrefsPage::onBtnClickLogout()

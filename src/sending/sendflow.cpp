@@ -67,9 +67,8 @@ void SendFlow::onShareClick()
 
     hideProgress();
     MainHooks::call(m_hooks.removeDeleteConfirmBox);
-    for (auto* control : { m_c.statusmsg_connectingtocloud, m_c.statusmsg_savingtocloud,
-             m_c.statusBg_main, m_c.btnStop })
-        control->hide();
+    hideAll({ m_c.statusmsg_connectingtocloud, m_c.statusmsg_savingtocloud, m_c.statusBg_main,
+        m_c.btnStop });
     if (auto* banner = m_c.advertHolder())
         banner->silence();
     m_c.initPickerSwitch00->silence();

@@ -279,7 +279,7 @@ private slots:
         QVERIFY(date && count);
         QCOMPARE(QPointF(date->x(), date->y()), QPointF(20, 3));
         QCOMPARE(QPointF(count->x(), count->y()), QPointF(310, 3));
-        auto* panel = c->previewBackImage();
+        auto* panel = c->previewBack;
         if (scale > 0) {
             QVERIFY(panel->shown());
             QCOMPARE(panel->imageSize(), size);
@@ -370,13 +370,13 @@ private slots:
         QTRY_COMPARE(m.requestsTo("/videobank/videogreetings/thumbs/r1").size(), 1);
         c->buttonNext->tap();
         QVERIFY(m.onShow(2));
-        QTRY_VERIFY(c->previewBackImage()->hasImage());
+        QTRY_VERIFY(c->previewBack->hasImage());
         m.app.server.releaseHeld();
         // Every reply is gone once its completion has run.
         QTRY_VERIFY(m.app.network.findChildren<QNetworkReply*>().isEmpty());
         QCOMPARE(m.state().movieName, QStringLiteral("m2"));
         QCOMPARE(m.state().currentThumb, 2);
-        const QColor shown = c->previewBackImage()->image().pixelColor(80, 50);
+        const QColor shown = c->previewBack->image().pixelColor(80, 50);
         QVERIFY2(shown.green() > 200 && shown.red() < 60, qPrintable(shown.name()));
     }
 
@@ -396,7 +396,7 @@ private slots:
         c->topmenuView->tap();
         m.app.server.releaseHeld();
         QTRY_VERIFY(m.app.network.findChildren<QNetworkReply*>().isEmpty());
-        QVERIFY(!c->previewBack->shown() && !c->previewBackImage()->hasImage());
+        QVERIFY(!c->previewBack->shown() && !c->previewBack->hasImage());
         QVERIFY(!c->cdatesHolder() && !c->btnDelete->shown() && !c->buttonNext->shown());
         QVERIFY(c->btnSharecloud->shown());
     }

@@ -76,7 +76,7 @@ private slots:
         QTRY_COMPARE(m.requestsTo("/adverts/").size(), advertsBefore + 1);
         if (next < 0) {
             QTRY_VERIFY(c->novideosaved2->shown());
-            QVERIFY(!c->previewBack->shown() && !c->previewBackImage()->hasImage());
+            QVERIFY(!c->previewBack->shown() && !c->previewBack->hasImage());
             QVERIFY(!c->cdatesHolder() && !c->vcountHolder());
             for (auto* control : { c->btnPreview, c->btnSendTo999, c->btnDelete, c->buttonPrev,
                      c->buttonNext, c->checkboxNotify0 })

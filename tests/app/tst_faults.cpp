@@ -477,7 +477,7 @@ void TestFaults::onMainScreen(Kind kind, Fault fault)
         // The entry comes without its picture.
         QVERIFY(core.openCloud());
         QTRY_VERIFY_WITH_TIMEOUT(faultDone(), SettleMs);
-        QVERIFY(!c->previewBackImage()->hasImage());
+        QVERIFY(!c->previewBack->hasImage());
         break;
     case Kind::Clip: {
         QVERIFY(core.openCloud());

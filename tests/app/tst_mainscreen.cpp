@@ -95,8 +95,9 @@ private slots:
                  c->checkboxNotify0, c->checkboxNotify1, c->checkboxPublic0, c->checkboxPublic1,
                  c->buttonPrev, c->buttonNext, c->btn_mainLogout })
             QVERIFY2(hiddenAndUnwired(control), qPrintable(control->objectName()));
-        for (auto* control : { c->previewBack, c->previewBack2, c->splashBg3, c->topBlackBarPrefs,
-                 c->uploadProgressBack, c->preloader3, c->statusBg_main, c->novideosaved2 })
+        for (auto* control : std::initializer_list<Control*> { c->previewBack, c->previewBack2,
+                 c->splashBg3, c->topBlackBarPrefs, c->uploadProgressBack, c->preloader3,
+                 c->statusBg_main, c->novideosaved2 })
             QVERIFY2(!control->shown(), qPrintable(control->objectName()));
         QCOMPARE(c->debugBox4->text(), QStringLiteral("debugBox4"));
         QVERIFY(c->debugField1->shown());

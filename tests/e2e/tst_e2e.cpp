@@ -149,7 +149,7 @@ private slots:
         QVERIFY(waitForServed(mediaPath("/videobank/videogreetings/" + vid + ".777.flv")));
         click("btnSharecloud");
         QTRY_VERIFY_WITH_TIMEOUT(main->state().movieName == vid, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(c->previewBackImage()->hasImage(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->previewBack->hasImage(), 20000);
         QTRY_VERIFY(item("checkboxNotify0"));
         shoot("09-cloud-list");
         click("checkboxNotify0");

@@ -234,7 +234,7 @@ private slots:
         picture.fill(QColor(30, 110, 170));
         QVERIFY(openCloudEntry(picture));
         auto* main = qobject_cast<MainScreen*>(m_w->shell.screen());
-        QTRY_VERIFY(main->controls()->previewBackImage()->hasImage());
+        QTRY_VERIFY(main->controls()->previewBack->hasImage());
         m_w->click(QStringLiteral("topmenuRecord"));
         QTRY_VERIFY(m_w->item(QStringLiteral("btnMainRecord2")));
         m_w->click(QStringLiteral("btnMainRecord2"));
@@ -255,8 +255,7 @@ private slots:
             QVERIFY2(QColor(shot.pixel(at)) != QColor(30, 110, 170),
                 qPrintable(
                     QStringLiteral("the cloud thumbnail shows at %1,%2").arg(at.x()).arg(at.y())));
-        QVERIFY(
-            main->controls()->previewBackImage()->image().pixelColor(0, 0) != QColor(30, 110, 170));
+        QVERIFY(main->controls()->previewBack->image().pixelColor(0, 0) != QColor(30, 110, 170));
     }
 
 private:

@@ -209,7 +209,7 @@ private:
         if (QTest::currentTestFailed())
             return;
         click(QStringLiteral("btnSharecloud"));
-        QTRY_VERIFY(main->controls()->previewBackImage()->hasImage());
+        QTRY_VERIFY(main->controls()->previewBack->hasImage());
         auto* thumbnail = item(QStringLiteral("previewBack"));
         QTRY_VERIFY(thumbnail && thumbnail->isVisible());
         QTRY_COMPARE(thumbnail->property("status").toInt(), 1); // ready

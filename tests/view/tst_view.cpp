@@ -340,7 +340,7 @@ private slots:
         QTRY_VERIFY(c->btnDelete->wired());
 
         clickOn(QStringLiteral("buttonNext"));
-        QTRY_VERIFY(c->previewBackImage()->hasImage() && c->advertHolder());
+        QTRY_VERIFY(c->previewBack->hasImage() && c->advertHolder());
         auto* thumbnail = findItem(QStringLiteral("previewBack"));
         QTRY_VERIFY(thumbnail && thumbnail->isVisible());
         // The service's size: at 1.5 times, capped to the frame, it fills the frame.
