@@ -337,9 +337,12 @@ int main(int argc, char** argv)
         // The most threads seen up to the end of the warm-up: a single sample may catch the
         // moment the media backend's idle threads have gone, a dozen fewer than usual.
         int warmupThreads = 0;
+        // Every loop is sampled for the slope, where a single sample lies anywhere in a band
+        // of some MiB; every tenth is printed.
         const auto take = [&](int loop) {
             const auto s = sample(loop);
-            print(s);
+            if (loop % 10 == 0 || loop == loops)
+                print(s);
             if (loop <= warmup)
                 warmupThreads = std::max(warmupThreads, s.threads);
             if (loop > 0 && loop >= warmup)
@@ -348,8 +351,7 @@ int main(int argc, char** argv)
         take(0);
         for (int i = 1; i <= loops; ++i) {
             soak.loop(streamMs);
-            if (i % 10 == 0 || i == loops)
-                take(i);
+            take(i);
         }
         if (after.empty())
             fail("no samples after the warm-up: give more loops than the warm-up");

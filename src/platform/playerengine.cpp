@@ -8,17 +8,20 @@
 #include <utility>
 
 namespace {
-// Time enough for the demuxer's look at the clip's end on a loaded machine.
-constexpr int CloseDeadlineMs = 3000;
+// The demuxer's look at the clip's end takes two round trips to the service and some tens
+// of milliseconds on a loaded machine; the backend gives no sign of when it is over
+// (stopped, it shows no picture). Longer, and the teardown would meet the next stream's
+// start more often.
+constexpr int SettleMs = 300;
 } // namespace
 
 // The timer is a child, so that it moves to the engine's thread with the engine.
 PlayerEngine::PlayerEngine()
-    : m_closeDeadline(this)
+    : m_settle(this)
 {
-    m_closeDeadline.setSingleShot(true);
-    m_closeDeadline.setInterval(CloseDeadlineMs);
-    connect(&m_closeDeadline, &QTimer::timeout, this, &PlayerEngine::finishClose);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &PlayerEngine::finishClose);
 }
 
 PlayerEngine::~PlayerEngine()
@@ -93,7 +96,7 @@ void PlayerEngine::close()
     // still arrive are dropped by the Player.
     m_closing = true;
     m_player->stop();
-    m_closeDeadline.start();
+    m_settle.start();
 }
 
 void PlayerEngine::closeAndDelete()
@@ -106,7 +109,7 @@ void PlayerEngine::closeAndDelete()
 
 void PlayerEngine::finishClose()
 {
-    m_closeDeadline.stop();
+    m_settle.stop();
     m_closing = false;
     // Stopped already, so this only tears the stream down.
     if (m_player)
@@ -129,18 +132,8 @@ QVideoFrame PlayerEngine::takeFrame()
 
 void PlayerEngine::onVideoFrame(const QVideoFrame& frame)
 {
-    // The stopped stream's picture at its start: its seek is over.
-    if (m_closing) {
-        if (frame.isValid())
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_closing)
-                        finishClose();
-                },
-                Qt::QueuedConnection);
+    if (m_closing)
         return;
-    }
     bool tell = false;
     {
         std::lock_guard lock(m_frameMutex);

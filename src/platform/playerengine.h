@@ -23,8 +23,8 @@ class QVideoSink;
 // Closing takes two steps. The backend stops a stream by seeking it back to its start,
 // and an FLV demuxer answers that seek from its own streaming thread, fetching the clip's
 // end to look for an index and then its start again; a teardown that meets one of those
-// seeks waits for good (GStreamer 1.22). So the stream is stopped first, and torn down
-// once its picture at the start is back, or after a deadline.
+// seeks waits for good (GStreamer 1.22). So the stream is stopped first and torn down a
+// while later, once the demuxer is done.
 class PlayerEngine : public QObject
 {
     Q_OBJECT
@@ -72,7 +72,7 @@ private:
     bool m_frameTold = false;
     // Between the two steps of closing; read on the streaming thread too.
     std::atomic<bool> m_closing = false;
-    QTimer m_closeDeadline;
+    QTimer m_settle;
     // A stream asked for while the last one closes.
     std::optional<Opening> m_next;
     bool m_deleteWhenClosed = false;
