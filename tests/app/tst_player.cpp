@@ -25,6 +25,10 @@ private slots:
         failOnAppWarnings();
         QVERIFY(m_dir.isValid());
         QVERIFY(makeFixtureClip(clipPath()));
+        // The streams over HTTP: an FLV clip as the service makes them.
+        const auto flv = fixtureFlv(m_dir.path(), 8.0);
+        QVERIFY(!flv.isEmpty());
+        m_server.setReply({ 200, {}, "video/x-flv", LoopbackServer::Reply::Mode::Normal, flv });
     }
 
     void playsALocalClipToItsEnd()
@@ -108,11 +112,7 @@ private slots:
     // before then drops it.
     void aStreamAskedForWhileTheLastClosesStarts()
     {
-        const auto flv = fixtureFlv(m_dir.path(), 4.0);
-        QVERIFY(!flv.isEmpty());
-        LoopbackServer server;
-        server.setReply({ 200, {}, "video/x-flv", LoopbackServer::Reply::Mode::Normal, flv });
-        const QUrl url(server.baseUrl() + QStringLiteral("/clip.777.flv"));
+        const QUrl url = m_server.baseUrl() + QStringLiteral("/clip.777.flv");
         QVideoSink sink;
         Player player(m_threads);
         QSignalSpy started(&player, &Player::playStarted);
@@ -134,11 +134,7 @@ private slots:
     // other, as a user taps Play and Stop: none may take the process down as it goes.
     void streamsStoppedAtAnyMomentAndDropped()
     {
-        const auto flv = fixtureFlv(m_dir.path(), 8.0);
-        QVERIFY(!flv.isEmpty());
-        LoopbackServer server;
-        server.setReply({ 200, {}, "video/x-flv", LoopbackServer::Reply::Mode::Normal, flv });
-        const QUrl url(server.baseUrl() + QStringLiteral("/clip.777.flv"));
+        const QUrl url = m_server.baseUrl() + QStringLiteral("/clip.777.flv");
         for (int round = 0; round < 40; ++round) {
             QVideoSink sink;
             auto player = std::make_unique<Player>(m_threads);
@@ -157,6 +153,7 @@ private:
     QString clipPath() const { return m_dir.filePath(QStringLiteral("clip.mp4")); }
 
     QTemporaryDir m_dir;
+    LoopbackServer m_server;
     PlayerThreads m_threads;
 };
 
