@@ -1,16 +1,6 @@
 #include "platform/heaps.h"
 
-#include <algorithm>
 #include <malloc.h>
-#include <mutex>
-
-namespace {
-
-// Over a large clip's stream buffers and pictures (about 20 MiB for 720p), so that what
-// one stream frees is there for the next.
-constexpr size_t SlackBytes = size_t(48) << 20;
-
-} // namespace
 
 void shareHeapsAcrossThreads()
 {
@@ -27,15 +17,5 @@ void shareHeapsAcrossThreads()
 
 void giveBackFreeHeap()
 {
-    static std::mutex mutex;
-    // Free in the heaps just after the last give-back; a fresh process has given none.
-    static size_t freeAfter = 0;
-    std::lock_guard lock(mutex);
-    const size_t free = mallinfo2().fordblks;
-    if (free < freeAfter + SlackBytes) {
-        freeAfter = std::min(freeAfter, free);
-        return;
-    }
     malloc_trim(0);
-    freeAfter = mallinfo2().fordblks;
 }

@@ -7,11 +7,8 @@
 // every heap had reached its high-water mark. Call once, early, before the threads start.
 void shareHeapsAcrossThreads();
 
-// Gives the free pages inside the heaps back to the system once the heaps hold a set
-// slack more free than just after the last give-back. A free() hands back only what lies
-// at a heap's top; the pieces a torn-down stream leaves below it stay resident until they
-// are used again, and over hundreds of streams those pieces added up. Giving them back
-// after every stream made the next large clip fault its buffers in afresh (its first
-// picture came a fifth later); within the slack they are kept for it. It holds the heap
-// while it walks it: call it off the event thread.
+// Gives the free pages inside the heaps back to the system. A free() hands back only what
+// lies at a heap's top; the pieces a torn-down stream leaves below it stay resident until
+// they are used again, so resident memory wandered by tens of MiB from one stream to the
+// next. It holds the heap while it walks it: call it off the event thread.
 void giveBackFreeHeap();
