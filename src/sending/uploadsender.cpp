@@ -10,6 +10,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Eight times the library's default: a fast link moves a gigabyte in an eighth of the reads,
+// sends and polls, for half a megabyte held while an upload runs.
+constexpr long UploadBufferBytes = 512L * 1024;
+
 // The longest the transfer loop waits for the library without looking at the clock.
 constexpr std::chrono::milliseconds MaxPoll(1000);
 
@@ -110,6 +114,7 @@ void UploadSender::run()
     curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, takeReply);
     curl->easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferBytes);
     curl->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onTransfer);
     curl->easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl->multi_add_handle(m_multi, easy);

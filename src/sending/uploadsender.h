@@ -15,7 +15,7 @@ class QFile;
 struct CurlLibrary;
 
 // The transfer behind an Upload: one multipart POST on libcurl, run on the upload's own
-// thread, reading the file in the library's upload-buffer-sized chunks.
+// thread, reading the file in chunks of its upload buffer.
 class UploadSender
 {
 public:
