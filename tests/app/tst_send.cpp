@@ -506,8 +506,9 @@ private slots:
         QVERIFY(s.sendAndSettle());
         const qint64 elapsedMs = clock.elapsed();
         QCOMPARE(s.c->debugBox1->text(), QStringLiteral("upload complete"));
-        // The first report, one per frame after it, and the last.
-        const qint64 most = elapsedMs / UploadSender::ReportInterval.count() + 2;
+        // The panel as the press shows it, the first report, one a frame after it, and the
+        // last.
+        const qint64 most = elapsedMs / UploadSender::ReportInterval.count() + 3;
         QVERIFY2(reports > 0 && reports <= most,
             qPrintable(QStringLiteral("%1 reports in %2 ms").arg(reports).arg(elapsedMs)));
         QCOMPARE(s.c->txt_mc3->text(), QStringLiteral("100"));
