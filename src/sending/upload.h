@@ -41,7 +41,7 @@ public:
     void start();
 
 signals:
-    // Whenever the bytes sent change; total > 0.
+    // As the bytes sent change, at most once a frame besides the last; total > 0.
     void progress(qint64 bytesSent, qint64 bytesTotal);
     // `failure` is empty when the host took the file; `reply` is its answer.
     void finished(const QString& failure, const QByteArray& reply);

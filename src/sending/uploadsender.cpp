@@ -10,6 +10,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Eight times the library's default: a fast link moves a gigabyte in an eighth of the reads,
+// sends and polls, for half a megabyte held while an upload runs.
+constexpr long UploadBufferBytes = 512L * 1024;
+
+// The longest the transfer loop waits for the library without looking at the clock.
+constexpr std::chrono::milliseconds MaxPoll(1000);
+
 // The library's handles of one transfer, released in the order it needs.
 struct Transfer
 {
@@ -107,6 +114,7 @@ void UploadSender::run()
     curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, takeReply);
     curl->easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferBytes);
     curl->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onTransfer);
     curl->easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl->multi_add_handle(m_multi, easy);
@@ -119,14 +127,15 @@ void UploadSender::run()
         curl->multi_perform(m_multi, &running);
         if (!running)
             break;
-        const auto idle
-            = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastMoved);
+        const auto now = Clock::now();
+        const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_lastMoved);
         if (timeout.count() > 0 && idle >= timeout) {
             timedOut = true;
             break;
         }
-        const auto wait = timeout.count() > 0 ? timeout - idle : std::chrono::milliseconds(1000);
-        curl->multi_poll(m_multi, nullptr, 0, int(std::min<qint64>(wait.count(), 1000)), nullptr);
+        const auto wait = std::min(
+            { timeout.count() > 0 ? timeout - idle : MaxPoll, MaxPoll, untilReport(now) });
+        curl->multi_poll(m_multi, nullptr, 0, int(wait.count()), nullptr);
     }
 
     CURLcode code = CURLE_OK;
@@ -203,15 +212,30 @@ int UploadSender::onTransfer(
     void* self, curl_off_t, curl_off_t down, curl_off_t upTotal, curl_off_t up)
 {
     auto* sender = static_cast<UploadSender*>(self);
+    const auto now = Clock::now();
     if (up + down != sender->m_moved) {
         sender->m_moved = up + down;
-        sender->m_lastMoved = Clock::now();
+        sender->m_lastMoved = now;
     }
-    // Every change of the bytes sent is a report: it shows the panel again after a page
-    // switch hid it, however little has gone since.
-    if (upTotal > 0 && up != sender->m_reportedUp) {
+    sender->m_up = up;
+    sender->m_upTotal = upTotal;
+    // Every change of the bytes sent is reported within the interval: it shows the panel
+    // again after a page switch hid it, however little has gone since. The last one goes
+    // out at once.
+    if (upTotal > 0 && up != sender->m_reportedUp
+        && (up == upTotal || now - sender->m_lastReport >= ReportInterval)) {
         sender->m_reportedUp = up;
+        sender->m_lastReport = now;
         sender->m_reports.progress(up, upTotal);
     }
     return 0;
+}
+
+std::chrono::milliseconds UploadSender::untilReport(Clock::time_point now) const
+{
+    if (m_upTotal <= 0 || m_up == m_reportedUp)
+        return MaxPoll;
+    const auto left
+        = std::chrono::ceil<std::chrono::milliseconds>(m_lastReport + ReportInterval - now);
+    return std::max(left, std::chrono::milliseconds(0));
 }

@@ -15,16 +15,21 @@ class QFile;
 struct CurlLibrary;
 
 // The transfer behind an Upload: one multipart POST on libcurl, run on the upload's own
-// thread, reading the file in the library's upload-buffer-sized chunks.
+// thread, reading the file in chunks of its upload buffer.
 class UploadSender
 {
 public:
     struct Reports
     {
-        // Whenever the bytes sent change; total > 0.
+        // As the bytes sent change, at most once per ReportInterval besides the last;
+        // total > 0.
         std::function<void(qint64 sent, qint64 total)> progress;
         std::function<void(const QString& failure, const QByteArray& reply)> finished;
     };
+
+    // Once a frame at 60 Hz: the percentage moves as smoothly as a screen can show it,
+    // and the event thread is not woken for every chunk of a fast link.
+    static constexpr std::chrono::milliseconds ReportInterval { 16 };
 
     UploadSender(
         UploadForm form, std::unique_ptr<QFile> file, qint64 maxReplyBytes, Reports reports);
@@ -44,6 +49,9 @@ private:
     static size_t takeReply(char* buffer, size_t size, size_t count, void* self);
     static int onTransfer(
         void* self, curl_off_t downTotal, curl_off_t down, curl_off_t upTotal, curl_off_t up);
+    // How long the next poll may wait and still let a held-back report out on time.
+    [[nodiscard]] std::chrono::milliseconds untilReport(
+        std::chrono::steady_clock::time_point now) const;
 
     UploadForm m_form;
     std::unique_ptr<QFile> m_file;
@@ -56,7 +64,11 @@ private:
     std::atomic<bool> m_cancelled { false };
     QByteArray m_reply;
     bool m_tooLarge = false;
+    // The bytes sent as the library last said, and as last reported, and when.
+    curl_off_t m_up = 0;
+    curl_off_t m_upTotal = 0;
     curl_off_t m_reportedUp = -1;
+    std::chrono::steady_clock::time_point m_lastReport;
     // Bytes moved either way, and when that last changed: the transfer timeout counts
     // from there.
     curl_off_t m_moved = 0;

@@ -2,9 +2,11 @@
 #include "app/mainscreen.h"
 #include "controls/grouphelpers.h"
 #include "sending/sendflow.h"
+#include "sending/uploadsender.h"
 #include "support/appfixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -131,6 +133,44 @@ struct SilentHost
     QTcpServer server;
     QPointer<QTcpSocket> client;
     qint64 received = 0;
+};
+
+// An upload host that takes bytes only as the test lets it, and never answers. Its small
+// socket buffers hold the sender back soon after it stops reading.
+struct GatedHost
+{
+    static constexpr qint64 Buffer = 64 * 1024;
+
+    GatedHost()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (auto* socket = server.nextPendingConnection()) {
+                client = socket;
+                socket->setReadBufferSize(Buffer);
+                socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, Buffer);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { take(); });
+            }
+        });
+    }
+
+    // Takes `bytes` more, as they come.
+    void let(qint64 bytes)
+    {
+        allowed += bytes;
+        take();
+    }
+
+    QTcpServer server;
+    QPointer<QTcpSocket> client;
+    qint64 allowed = 0;
+
+private:
+    void take()
+    {
+        while (client && allowed > 0 && client->bytesAvailable() > 0)
+            allowed -= client->read(std::min(allowed, Buffer)).size();
+    }
 };
 
 } // namespace
@@ -416,9 +456,33 @@ private slots:
                 .arg(Addresses::fromBuild().mediaPort));
     }
 
-    // A page switch hides the panel mid-upload; the next report of bytes sent shows it
-    // again, not the next whole percent (a megabyte of a 100 MB clip).
-    void everyReportShowsThePanelAgain()
+    // A page switch hides the panel mid-upload; the next bytes that go show it again, not
+    // the next whole percent (tens of megabytes of a 5 GiB clip).
+    void theNextBytesShowThePanelAgain()
+    {
+        GatedHost host;
+        Send s(fullAccount(), host.server.serverPort(), false, 120000);
+        QVERIFY(s.screen);
+        const auto path = QDir(s.app.folders.documents()).filePath(QStringLiteral("long.mp4"));
+        QFile file(path);
+        // Sparse: the clip's size without its bytes on disk.
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(5LL << 30));
+        file.close();
+        s.state()._videoIDNewestPath = path;
+        s.state()._videoIDNewest = QUrl::fromLocalFile(path).toString();
+        s.c->btnSendTo999->tap();
+        QTRY_VERIFY(host.client && s.c->uploadProgressBack->shown());
+        for (int round = 0; round < 3; ++round) {
+            s.c->uploadProgressBack->hide();
+            host.let(1024 * 1024);
+            QTRY_VERIFY2(s.c->uploadProgressBack->shown(), qPrintable(QString::number(round)));
+            QCOMPARE(s.c->txt_mc3->text(), QStringLiteral("1"));
+        }
+    }
+
+    // A fast link sends a clip's chunks far more often than a screen draws: the reports
+    // come at most once a frame, and the last one is the whole.
+    void theReportsComeOnceAFrameAtMost()
     {
         Send s;
         QVERIFY(s.screen);
@@ -429,18 +493,25 @@ private slots:
         file.close();
         s.state()._videoIDNewestPath = path;
         s.state()._videoIDNewest = QUrl::fromLocalFile(path).toString();
-        // Every time a report shows the panel, a page switch hides it at once.
-        int shown = 0;
+        // Each report shows the panel; hidden at once, the next one shows it again.
+        int reports = 0;
         connect(s.c->uploadProgressBack, &Control::shownChanged, this, [&] {
             if (!s.c->uploadProgressBack->shown())
                 return;
-            ++shown;
+            ++reports;
             s.c->uploadProgressBack->hide();
         });
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(s.sendAndSettle());
+        const qint64 elapsedMs = clock.elapsed();
         QCOMPARE(s.c->debugBox1->text(), QStringLiteral("upload complete"));
-        // More often than there are whole percents: a megabyte of 40 is 2.5 of them.
-        QVERIFY2(shown > 102, qPrintable(QString::number(shown)));
+        // The panel as the press shows it, the first report, one a frame after it, and the
+        // last.
+        const qint64 most = elapsedMs / UploadSender::ReportInterval.count() + 3;
+        QVERIFY2(reports > 0 && reports <= most,
+            qPrintable(QStringLiteral("%1 reports in %2 ms").arg(reports).arg(elapsedMs)));
+        QCOMPARE(s.c->txt_mc3->text(), QStringLiteral("100"));
     }
 
     void leavingTheScreenStopsItsUpload()
