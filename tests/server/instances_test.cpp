@@ -2,6 +2,7 @@
 // address would run: any request may reach either, and either may finish the other's work.
 
 #include "support.h"
+#include "support/process.h"
 
 #include <arpa/inet.h>
 #include <array>
@@ -171,10 +172,7 @@ private:
             << "pelumo.conf;\n}\n";
         const std::vector<std::string> args { "/usr/sbin/nginx", "-p", at, "-e", at + "error.log",
             "-c", at + "nginx.conf" };
-        std::vector<char*> argv;
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = execArgv(args);
         const pid_t parent = ::getpid();
         m_pid = ::fork();
         if (m_pid == 0) {

@@ -1,5 +1,7 @@
 #include "pgcluster.h"
 
+#include "support/process.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -56,10 +58,7 @@ RunAs unprivileged()
 // Starts a program as that user; only async-signal-safe calls after the fork.
 pid_t spawn(const std::vector<std::string>& args, const RunAs& who, int output, bool dieWithUs)
 {
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = execArgv(args);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)

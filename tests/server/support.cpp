@@ -1,6 +1,8 @@
 #include "support.h"
 
 #include "pgcluster.h"
+#include "support/pairs.h"
+#include "support/process.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <sqlite3.h>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 
@@ -66,10 +69,7 @@ httplib::Client clientOf(const std::string& baseUrl)
 
 int runProgram(std::vector<std::string> args, const fs::path& output)
 {
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = execArgv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -99,12 +99,12 @@ fs::path makeClip(const std::string& name, std::vector<std::string> encode)
     return out;
 }
 
-std::string percentDecode(const std::string& text)
+std::string percentDecode(std::string_view text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
             i += 2;
         } else {
             out += text[i];
@@ -240,13 +240,9 @@ std::string Answer::operator[](const std::string& name) const
 std::map<std::string, std::string> decodeForm(const std::string& body)
 {
     std::map<std::string, std::string> fields;
-    std::istringstream pairs(body);
-    std::string pair;
-    while (std::getline(pairs, pair, '&')) {
-        const auto equals = pair.find('=');
-        if (equals != std::string::npos)
-            fields[percentDecode(pair.substr(0, equals))] = percentDecode(pair.substr(equals + 1));
-    }
+    forEachPair(body, '&', [&](std::string_view name, std::string_view value) {
+        fields[percentDecode(name)] = percentDecode(value);
+    });
     return fields;
 }
 

@@ -295,18 +295,26 @@ private:
             });
     }
 
+    // A read of the head or body that failed: too slow, the client gone, or bytes that are
+    // no request.
+    void readFailed(beast::error_code error)
+    {
+        if (m_timedOut)
+            refuse(408);
+        else if (gone(error))
+            close();
+        else
+            refuse(400);
+    }
+
     void onHead(beast::error_code error)
     {
         disarm();
         if (error) {
-            if (m_timedOut)
-                refuse(408);
-            else if (error == bhttp::error::header_limit)
+            if (!m_timedOut && error == bhttp::error::header_limit)
                 refuse(431);
-            else if (gone(error))
-                close();
             else
-                refuse(400);
+                readFailed(error);
             return;
         }
         const auto& head = m_parser->get();
@@ -462,12 +470,7 @@ private:
                 bodyDone(false);
                 return;
             }
-            if (m_timedOut)
-                refuse(408);
-            else if (gone(error))
-                close();
-            else
-                refuse(400);
+            readFailed(error);
             return;
         }
         if (!streamed) {

@@ -1,5 +1,6 @@
 #include "media/probe.h"
 
+#include "support/pairs.h"
 #include "support/process.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace pelumo {
 namespace {
@@ -16,13 +18,8 @@ constexpr int maxSide = 4096;
 std::map<std::string, std::string> fieldsOf(const std::string& line)
 {
     std::map<std::string, std::string> fields;
-    std::istringstream parts(line);
-    std::string part;
-    while (std::getline(parts, part, '|')) {
-        const auto equals = part.find('=');
-        if (equals != std::string::npos)
-            fields.emplace(part.substr(0, equals), part.substr(equals + 1));
-    }
+    forEachPair(line, '|',
+        [&](std::string_view name, std::string_view value) { fields.emplace(name, value); });
     return fields;
 }
 

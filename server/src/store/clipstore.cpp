@@ -256,19 +256,18 @@ bool ClipStore::removeOwned(std::int32_t uid, std::int32_t recid, const std::str
 
 bool ClipStore::setSendNotice(std::int32_t uid, const std::string& vid, bool on)
 {
-    auto db = m_database.acquire();
-    db->prepare("UPDATE clips SET send_notice = ? WHERE uid = ? AND vid = ?")
-        .bind(on ? 1 : 0, uid, vid)
-        .run();
-    return db->changes() == 1;
+    return setOwnedFlag("UPDATE clips SET send_notice = ? WHERE uid = ? AND vid = ?", uid, vid, on);
 }
 
 bool ClipStore::setPublic(std::int32_t uid, const std::string& vid, bool on)
 {
+    return setOwnedFlag("UPDATE clips SET public = ? WHERE uid = ? AND vid = ?", uid, vid, on);
+}
+
+bool ClipStore::setOwnedFlag(const char* update, std::int32_t uid, const std::string& vid, bool on)
+{
     auto db = m_database.acquire();
-    db->prepare("UPDATE clips SET public = ? WHERE uid = ? AND vid = ?")
-        .bind(on ? 1 : 0, uid, vid)
-        .run();
+    db->prepare(update).bind(on ? 1 : 0, uid, vid).run();
     return db->changes() == 1;
 }
 

@@ -110,6 +110,8 @@ private:
     template <typename Key> std::optional<Clip> first(const char* where, const Key& key);
     [[nodiscard]] std::vector<std::string> videos(const char* sql);
     void changedListing(Connection& db, std::int32_t uid);
+    // Runs `update`, which sets one flag (its first placeholder) of the clip uid owns.
+    bool setOwnedFlag(const char* update, std::int32_t uid, const std::string& vid, bool on);
 
     Database& m_database;
     bool m_shared;

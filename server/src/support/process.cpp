@@ -140,6 +140,16 @@ bool readSome(int fd, std::string& into, std::size_t keep, bool keepTail)
 
 } // namespace
 
+std::vector<char*> execArgv(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
     int cancelFd, ProcessLimits limits)
 {
@@ -153,11 +163,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::mill
     if (file.empty() || !output.valid() || !errors.valid() || !execError.valid())
         return result;
 
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
+    const std::vector<char*> args = execArgv(argv);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)

@@ -25,6 +25,10 @@ struct ProcessLimits
     int niceness = 0;
 };
 
+// What execv takes: a pointer to each argument, then a null one. It points into args, so it
+// is valid while args lives unchanged.
+[[nodiscard]] std::vector<char*> execArgv(const std::vector<std::string>& args);
+
 // Runs a program from its argument vector (no shell), in its own process group, with stdin
 // on /dev/null, stdout captured up to maxOutput bytes and the tail of stderr kept. The whole
 // group is killed when the time limit passes or cancelFd (an eventfd, or -1) becomes
