@@ -118,7 +118,7 @@ void printResidentBreakdown()
     }
     const auto heaps = mallinfo2();
     constexpr double MiB = 1024.0 * 1024.0;
-    std::printf("soak: resident memory at the end, MiB:\n");
+    std::printf("soak: resident memory now, MiB:\n");
     std::printf("  %-40s %8.1f (heaps: in use %.1f, free %.1f)\n",
         "anonymous (heaps, stacks, driver buffers)", kib[anonymous] / 1024,
         double(heaps.uordblks + heaps.hblkhd) / MiB, double(heaps.fordblks) / MiB);
@@ -347,6 +347,8 @@ int main(int argc, char** argv)
                 warmupThreads = std::max(warmupThreads, s.threads);
             if (loop > 0 && loop >= warmup)
                 after.push_back(s);
+            if (loop == warmup)
+                printResidentBreakdown();
         };
         take(0);
         for (int i = 1; i <= loops; ++i) {
