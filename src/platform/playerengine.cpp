@@ -89,7 +89,7 @@ void PlayerEngine::close()
     dropFrame();
     // A stream at its end or never started is stopped already: nothing seeks it.
     if (m_player->playbackState() == QMediaPlayer::StoppedState) {
-        finishClose();
+        m_player->setSource(QUrl());
         return;
     }
     // The surface stays linked: relinking it re-plays and seeks the stream. Pictures that
@@ -109,11 +109,9 @@ void PlayerEngine::closeAndDelete()
 
 void PlayerEngine::finishClose()
 {
-    m_settle.stop();
     m_closing = false;
     // Stopped already, so this only tears the stream down.
-    if (m_player)
-        m_player->setSource(QUrl());
+    m_player->setSource(QUrl());
     dropFrame();
     if (m_deleteWhenClosed) {
         deleteLater();
