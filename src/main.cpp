@@ -1,12 +1,14 @@
 #include "app/desktopapp.h"
 #include "platform/appevents.h"
 #include "platform/folders.h"
+#include "platform/heaps.h"
 #include "service/addresses.h"
 
 #include <QGuiApplication>
 
 int main(int argc, char* argv[])
 {
+    shareHeapsAcrossThreads();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Pelumo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Pelumo"));

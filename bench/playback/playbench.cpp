@@ -12,6 +12,7 @@
 #include "controls/videosurface.h"
 #include "library/cloudplayback.h"
 #include "platform/appevents.h"
+#include "platform/heaps.h"
 #include "service/serviceclient.h"
 #include "serviceprocess.h"
 #include "support/fakeplatform.h"
@@ -220,6 +221,7 @@ double bareFirstFrame(const QString& url)
 
 int main(int argc, char* argv[])
 {
+    shareHeapsAcrossThreads();
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_LOGGING_RULES",
         qgetenv("BENCH_LOG").isEmpty() ? "pelumo.*.warning=false;qt.multimedia.*=false"

@@ -10,6 +10,7 @@
 
 #include "app/desktopapp.h"
 #include "app/mainscreen.h"
+#include "platform/heaps.h"
 #include "serviceprocess.h"
 #include "support/fakeplatform.h"
 #include "support/shownitem.h"
@@ -297,6 +298,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    shareHeapsAcrossThreads();
     QGuiApplication application(argc, argv);
     const auto args = application.arguments();
     const int loops = args.value(1, QStringLiteral("300")).toInt();

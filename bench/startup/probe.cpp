@@ -7,6 +7,7 @@
 #include "app/desktopapp.h"
 #include "app/homescreen.h"
 #include "platform/appevents.h"
+#include "platform/heaps.h"
 #include "service/addresses.h"
 #include "support/fakeplatform.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char* argv[])
 {
     QElapsedTimer clock;
     clock.start();
+    shareHeapsAcrossThreads();
     QGuiApplication app(argc, argv);
     TempFolders folders;
     DesktopAppEvents appEvents;

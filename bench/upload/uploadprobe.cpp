@@ -12,6 +12,7 @@
 #include "app/mainscreen.h"
 #include "controls/grouphelpers.h"
 #include "platform/appevents.h"
+#include "platform/heaps.h"
 #include "support/fakeplatform.h"
 #include "support/storedsettings.h"
 
@@ -49,6 +50,7 @@ void resetPeak()
 
 int main(int argc, char* argv[])
 {
+    shareHeapsAcrossThreads();
     QGuiApplication app(argc, argv);
     const auto args = QCoreApplication::arguments();
     if (args.size() != 5 && args.size() != 6) {

@@ -3,7 +3,6 @@
 #include "app/maskedfieldaccessible.h"
 #include "app/viewfont.h"
 #include "platform/folders.h"
-#include "platform/heaps.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -16,10 +15,7 @@ DesktopApp::DesktopApp(Folders& folders, AppEvents& appEvents, const Addresses& 
     , m_shareSheet(m_browser)
     , m_shell({ m_store, m_service, appEvents, m_browser, m_cameras, m_cameraApp, folders,
           m_shareSheet, m_fileChooser, m_playerThreads })
-{
-    // Before the player and the upload start their threads.
-    shareHeapsAcrossThreads();
-}
+{ }
 
 void DesktopApp::start()
 {

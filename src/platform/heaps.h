@@ -4,7 +4,9 @@
 // each, and large blocks mapped on their own. The media backend starts dozens of short-lived
 // threads for every stream (its decoder runs one per core); each took a heap of its own and
 // kept what it freed, so resident memory climbed by megabytes with each clip played until
-// every heap had reached its high-water mark. Call once, early, before the threads start.
+// every heap had reached its high-water mark. Call first thing in main(), before any thread
+// starts (QGuiApplication starts some): a thread that has taken a heap of its own keeps it,
+// and the C library then hands the later threads out over every heap there is.
 void shareHeapsAcrossThreads();
 
 // Gives the free pages inside the heaps back to the system. A free() hands back only what
