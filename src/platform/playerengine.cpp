@@ -2,6 +2,7 @@
 
 #include "platform/heaps.h"
 #include "platform/httpsource.h"
+#include "platform/streamtags.h"
 
 #include <QAudioOutput>
 #include <QVideoSink>
@@ -42,6 +43,7 @@ void PlayerEngine::ensurePlayer(bool withSound)
     if (m_player)
         return;
     preferCurlHttpSource();
+    keepStreamTagsFromSinks();
     m_sink = std::make_unique<QVideoSink>();
     m_player = std::make_unique<QMediaPlayer>();
     // With no sound device the backend still builds a sound branch, ending in a sink that

@@ -2,6 +2,7 @@
 
 #include "platform/player.h"
 #include "platform/playerthreads.h"
+#include "platform/streamtags.h"
 #include "support/appwarnings.h"
 #include "support/fixtureclip.h"
 #include "support/loopbackserver.h"
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QVideoSink>
+#include <gst/gst.h>
 #include <memory>
 
 class TestPlayer : public QObject
@@ -132,6 +134,60 @@ private slots:
 
     // Streams over HTTP stopped and dropped at every moment of their life, one after the
     // other, as a user taps Play and Stop: none may take the process down as it goes.
+    // What a stream's tags leave on the bus by way of a sink: the orientation of its
+    // pictures alone, and nothing where the tags hold none.
+    void aSinkIsGivenTheOrientationTagAlone_data()
+    {
+        QTest::addColumn<QString>("injected");
+        QTest::addColumn<QStringList>("posted");
+        QTest::newRow("no orientation") << "title=hello,bitrate=128000" << QStringList {};
+        QTest::newRow("orientation among others")
+            << "title=hello,image-orientation=rotate-90,bitrate=128000"
+            << QStringList { "rotate-90" };
+        QTest::newRow("orientation alone")
+            << "image-orientation=flip-rotate-180" << QStringList { "flip-rotate-180" };
+    }
+
+    void aSinkIsGivenTheOrientationTagAlone()
+    {
+        QFETCH(QString, injected);
+        QFETCH(QStringList, posted);
+        keepStreamTagsFromSinks();
+        const auto description = QStringLiteral(
+            "videotestsrc num-buffers=3 ! taginject tags=\"%1\" ! fakesink sync=false")
+                                     .arg(injected);
+        GError* error = nullptr;
+        std::unique_ptr<GstElement, decltype(&gst_object_unref)> pipeline(
+            gst_parse_launch(description.toUtf8().constData(), &error), gst_object_unref);
+        QVERIFY2(pipeline && !error, error ? error->message : "no pipeline");
+        std::unique_ptr<GstBus, decltype(&gst_object_unref)> bus(
+            gst_element_get_bus(pipeline.get()), gst_object_unref);
+        QCOMPARE_NE(
+            gst_element_set_state(pipeline.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+        QStringList seen;
+        bool ended = false;
+        while (!ended) {
+            auto* message = gst_bus_timed_pop_filtered(bus.get(), 10 * GST_SECOND,
+                GstMessageType(GST_MESSAGE_TAG | GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            QVERIFY2(message, "the stream did not end");
+            ended = GST_MESSAGE_TYPE(message) != GST_MESSAGE_TAG;
+            QCOMPARE_NE(GST_MESSAGE_TYPE(message), GST_MESSAGE_ERROR);
+            if (!ended) {
+                GstTagList* tags = nullptr;
+                gst_message_parse_tag(message, &tags);
+                gchar* orientation = nullptr;
+                QCOMPARE(gst_tag_list_n_tags(tags), 1);
+                QVERIFY(gst_tag_list_get_string(tags, GST_TAG_IMAGE_ORIENTATION, &orientation));
+                seen << QString::fromUtf8(orientation);
+                g_free(orientation);
+                gst_tag_list_unref(tags);
+            }
+            gst_message_unref(message);
+        }
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        QCOMPARE(seen, posted);
+    }
+
     void streamsStoppedAtAnyMomentAndDropped()
     {
         const QUrl url = m_server.baseUrl() + QStringLiteral("/clip.777.flv");
