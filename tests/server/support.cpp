@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <libpq-fe.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sstream>
@@ -88,15 +90,22 @@ int runProgram(std::vector<std::string> args, const fs::path& output)
 
 namespace {
 
-fs::path makeClip(const std::string& name, std::vector<std::string> encode)
+// Made the first time a test asks for it; a later ask of the same name finds the same file.
+const fs::path& makeClip(const std::string& name, std::vector<std::string> encode)
 {
+    static std::mutex mutex;
+    static std::map<std::string, fs::path> made;
+    const std::lock_guard lock(mutex);
+    const auto found = made.find(name);
+    if (found != made.end())
+        return found->second;
     const fs::path out = fixtureDir() / name;
     std::vector<std::string> args = { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i" };
     args.insert(args.end(), encode.begin(), encode.end());
     args.push_back(out.string());
     if (runProgram(args) != 0)
         throw std::runtime_error("ffmpeg could not make " + name);
-    return out;
+    return made.emplace(name, out).first->second;
 }
 
 std::string percentDecode(std::string_view text)
@@ -114,7 +123,7 @@ std::string percentDecode(std::string_view text)
 }
 
 // An H.264/AAC test picture with a tone, as the app records.
-fs::path h264Clip(const std::string& name, const std::string& size, const std::string& rate,
+const fs::path& h264Clip(const std::string& name, const std::string& size, const std::string& rate,
     const std::string& seconds)
 {
     return makeClip(name,
@@ -156,33 +165,28 @@ std::string databaseOf(const ServiceProcess& service)
 
 const fs::path& tinyClip()
 {
-    static const fs::path clip = h264Clip("tiny.mp4", "360x240", "15", "1");
-    return clip;
+    return h264Clip("tiny.mp4", "360x240", "15", "1");
 }
 
 const fs::path& portraitClip()
 {
-    static const fs::path clip = h264Clip("portrait.mp4", "240x360", "15", "1");
-    return clip;
+    return h264Clip("portrait.mp4", "240x360", "15", "1");
 }
 
 const fs::path& otherCodecClip()
 {
-    static const fs::path clip = makeClip(
+    return makeClip(
         "other.avi", { "testsrc=size=320x240:rate=15", "-t", "1", "-c:v", "mpeg4", "-an" });
-    return clip;
 }
 
 const fs::path& fewSecondsClip()
 {
-    static const fs::path clip = h264Clip("few-seconds.mp4", "640x360", "15", "4");
-    return clip;
+    return h264Clip("few-seconds.mp4", "640x360", "15", "4");
 }
 
 const fs::path& sparseClip()
 {
-    static const fs::path clip = h264Clip("sparse.mp4", "320x240", "0.5", "6");
-    return clip;
+    return h264Clip("sparse.mp4", "320x240", "0.5", "6");
 }
 
 const fs::path& paddedClip()
@@ -205,10 +209,9 @@ const fs::path& paddedClip()
 
 const fs::path& noiseClip()
 {
-    static const fs::path clip = makeClip("noise.mp4",
+    return makeClip("noise.mp4",
         { "nullsrc=s=320x240:r=10,geq=random(1)*255:128:128", "-t", "2", "-c:v", "libx264", "-crf",
             "0", "-pix_fmt", "yuv420p" });
-    return clip;
 }
 
 const fs::path& notAVideo()

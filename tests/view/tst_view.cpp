@@ -11,6 +11,7 @@
 #include "service/formanswer.h"
 #include "support/fakeplatform.h"
 #include "support/loopbackserver.h"
+#include "support/shownitem.h"
 #include "viewwindow.h"
 
 #include <QAccessible>
@@ -518,18 +519,7 @@ private:
     // Searches the visual tree, which is what a user and a screen reader see.
     QQuickItem* findItem(const QString& name) const
     {
-        return findIn(m_window->contentItem(), name);
-    }
-
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (auto* child : item->childItems()) {
-            if (auto* found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
+        return findItemIn(m_window->contentItem(), name, HiddenItems::Searched);
     }
 
     // The window's picture once the art drawn off the event thread is in and nothing

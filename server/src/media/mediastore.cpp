@@ -120,31 +120,6 @@ MediaStore::MediaStore(const fs::path& root)
     fs::create_directories(m_clips);
 }
 
-fs::path MediaStore::original(const std::string& vid) const
-{
-    return m_originals / (vid + ".upload");
-}
-fs::path MediaStore::flv(const std::string& vid) const
-{
-    return m_clips / (vid + ".flv");
-}
-fs::path MediaStore::mp4(const std::string& vid) const
-{
-    return m_clips / (vid + ".mp4");
-}
-fs::path MediaStore::webm(const std::string& vid) const
-{
-    return m_clips / (vid + ".webm");
-}
-fs::path MediaStore::thumbnail(const std::string& vid) const
-{
-    return m_clips / (vid + ".jpg");
-}
-fs::path MediaStore::preview(const std::string& vid) const
-{
-    return m_clips / (vid + ".preview.jpg");
-}
-
 bool MediaStore::placeOriginal(TempFile& file, const std::string& vid)
 {
     // No-replace: two uploads racing for one video id must not overwrite each other.

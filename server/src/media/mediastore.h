@@ -76,23 +76,27 @@ private:
 class MediaStore
 {
 public:
-    explicit MediaStore(const std::filesystem::path& root);
+    using Path = std::filesystem::path;
 
-    [[nodiscard]] const std::filesystem::path& tempDirectory() const { return m_temp; }
-    [[nodiscard]] std::filesystem::path original(const std::string& vid) const;
-    [[nodiscard]] std::filesystem::path flv(const std::string& vid) const;
-    [[nodiscard]] std::filesystem::path mp4(const std::string& vid) const;
-    [[nodiscard]] std::filesystem::path webm(const std::string& vid) const;
-    [[nodiscard]] std::filesystem::path thumbnail(const std::string& vid) const;
-    [[nodiscard]] std::filesystem::path preview(const std::string& vid) const;
+    explicit MediaStore(const Path& root);
+
+    [[nodiscard]] const Path& tempDirectory() const { return m_temp; }
+    [[nodiscard]] Path original(const std::string& vid) const
+    {
+        return m_originals / (vid + ".upload");
+    }
+    [[nodiscard]] Path flv(const std::string& vid) const { return clip(vid, ".flv"); }
+    [[nodiscard]] Path mp4(const std::string& vid) const { return clip(vid, ".mp4"); }
+    [[nodiscard]] Path webm(const std::string& vid) const { return clip(vid, ".webm"); }
+    [[nodiscard]] Path thumbnail(const std::string& vid) const { return clip(vid, ".jpg"); }
+    [[nodiscard]] Path preview(const std::string& vid) const { return clip(vid, ".preview.jpg"); }
 
     // Moves a finished upload into place; false when that video id already has one.
     bool placeOriginal(TempFile& file, const std::string& vid);
     // Moves a finished output into place, replacing an older copy.
-    void publish(TempFile& file, const std::filesystem::path& target);
+    void publish(TempFile& file, const Path& target);
     // A published file for reading; nothing when there is none under that name.
-    [[nodiscard]] std::shared_ptr<const PublishedFile> open(
-        const std::filesystem::path& target) const;
+    [[nodiscard]] std::shared_ptr<const PublishedFile> open(const Path& target) const;
     [[nodiscard]] bool hasOriginal(const std::string& vid) const;
     // The size of the upload in place; 0 when there is none.
     [[nodiscard]] std::uint64_t originalSize(const std::string& vid) const;
@@ -100,7 +104,7 @@ public:
     [[nodiscard]] std::uint64_t scratchRoom() const;
     void removeOriginal(const std::string& vid);
     // One published file, when it is there.
-    void remove(const std::filesystem::path& target);
+    void remove(const Path& target);
     void removeOutputs(const std::string& vid);
 
     // Start-up sweep after a crash: temp files, and files whose record never got written
@@ -111,9 +115,14 @@ public:
         const std::set<std::string>& recorded, const std::set<std::string>& pending, bool shared);
 
 private:
-    std::filesystem::path m_temp;
-    std::filesystem::path m_originals;
-    std::filesystem::path m_clips;
+    [[nodiscard]] Path clip(const std::string& vid, const char* ending) const
+    {
+        return m_clips / (vid + ending);
+    }
+
+    Path m_temp;
+    Path m_originals;
+    Path m_clips;
 };
 
 } // namespace pelumo

@@ -7,8 +7,6 @@ namespace {
 // Addresses compare through the column's NOCASE collation.
 constexpr Dialect sqlite {
     .emailIs = "email = ?",
-    .forUpdate = "",
-    .skipLocked = "",
     .nowMillis = "CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)",
     .shared = false,
 };
@@ -18,8 +16,6 @@ constexpr Dialect sqlite {
 // case.
 constexpr Dialect postgres {
     .emailIs = "lower(email) = lower(?)",
-    .forUpdate = " FOR UPDATE",
-    .skipLocked = " FOR UPDATE SKIP LOCKED",
     .nowMillis = "CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)",
     .shared = true,
 };

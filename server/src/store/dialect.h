@@ -10,14 +10,19 @@ struct Dialect
 {
     // An address compared whatever its letter case, against one bound value.
     const char* emailIs;
-    // After a SELECT whose rows the transaction goes on to change.
-    const char* forUpdate;
-    // After a SELECT of rows to claim: rows another transaction holds are passed over.
-    const char* skipLocked;
     // The database's clock, in milliseconds since the epoch: the same for every instance.
     const char* nowMillis;
-    // Several instances share the database: what one changes, the others learn from it.
+    // Several instances share the database: what one changes, the others learn from it, and
+    // rows are locked against them. One instance on a file is its only writer and locks none.
     bool shared;
+
+    // After a SELECT whose rows the transaction goes on to change.
+    [[nodiscard]] constexpr const char* forUpdate() const { return shared ? " FOR UPDATE" : ""; }
+    // After a SELECT of rows to claim: rows another transaction holds are passed over.
+    [[nodiscard]] constexpr const char* skipLocked() const
+    {
+        return shared ? " FOR UPDATE SKIP LOCKED" : "";
+    }
 };
 
 [[nodiscard]] const Dialect& dialectOf(Engine engine);

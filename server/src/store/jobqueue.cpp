@@ -31,7 +31,7 @@ JobQueue::JobQueue(Database& database, std::chrono::milliseconds lease)
     , m_lease(lease)
     , m_owner(randomOwner())
     // Instances claiming at once each pass over the rows the others hold.
-    , m_skipLocked(dialectOf(database.engine()).skipLocked)
+    , m_skipLocked(dialectOf(database.engine()).skipLocked())
     , m_now(dialectOf(database.engine()).nowMillis)
 {
     // The SQLite file serves one instance, so leases found at start are its own from before

@@ -68,7 +68,7 @@ void LoginThrottle::Attempt::failed(Clock::time_point now)
 LoginThrottle::LoginThrottle(Database& database)
     : m_database(database)
     // So two tries never read the same count.
-    , m_forUpdate(dialectOf(database.engine()).forUpdate)
+    , m_forUpdate(dialectOf(database.engine()).forUpdate())
 { }
 
 std::optional<LoginThrottle::Attempt> LoginThrottle::reserve(

@@ -1,9 +1,9 @@
 #include "support/hashpool.h"
 
-#include "support/fairturn.h"
-
 #include <algorithm>
+#include <exception>
 #include <future>
+#include <limits>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,122 +18,68 @@ constexpr int hashNiceness = 5;
 struct HashPool::Task
 {
     const std::function<void()>& job;
+    // What the job threw, handed to the caller once its place is given back.
+    std::exception_ptr error;
     // True once run, false when its place went to another client.
     std::promise<bool> outcome;
 };
 
 HashPool::HashPool(std::size_t threads, std::size_t waiting)
     : m_capacity(std::max<std::size_t>(threads, 1) + waiting)
-{
-    for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
-        m_threads.emplace_back([this] { work(); });
-}
-
-HashPool::~HashPool()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_jobReady.notify_all();
-    for (auto& thread : m_threads)
-        thread.join();
-}
+    // Fairness is in which client's job starts next, not in a limit per client: a client alone
+    // may use every thread.
+    , m_workers(
+          threads, std::numeric_limits<std::size_t>::max(),
+          [](std::shared_ptr<Task>& task) {
+              // A hash is tens of milliseconds of one core; the requests that need none should
+              // not queue behind it for the processor. Below the other threads, it still runs
+              // whenever they leave room. The thread keeps it; setting it again costs nothing
+              // beside a hash.
+              ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), hashNiceness);
+              try {
+                  task->job();
+              } catch (...) {
+                  task->error = std::current_exception();
+              }
+          },
+          // The place is given back before the caller wakes, so a client that waits for each
+          // answer is never refused.
+          [](std::shared_ptr<Task>& task) {
+              if (task->error)
+                  task->outcome.set_exception(task->error);
+              else
+                  task->outcome.set_value(true);
+          })
+{ }
 
 bool HashPool::run(const std::string& client, const std::function<void()>& job)
 {
     // The caller waits below, so the job and what it refers to outlive its run; the task is
     // shared with the pool thread, which still touches it as the caller wakes.
-    auto task = std::make_shared<Task>(Task { job, {} });
+    auto task = std::make_shared<Task>(Task { job, {}, {} });
     auto outcome = task->outcome.get_future();
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_taken >= m_capacity && !takePlaceFromBusiest(client))
-            return false;
-        ++m_taken;
-        m_clients[client].waiting.push_back(task);
-    }
-    m_jobReady.notify_one();
-    return outcome.get();
+    const bool lined = m_workers.add(client, task, [&](Workers::Line& line) {
+        return line.held() < m_capacity || takePlaceFromBusiest(line, client);
+    });
+    return lined && outcome.get();
 }
 
-bool HashPool::takePlaceFromBusiest(const std::string& client)
+bool HashPool::takePlaceFromBusiest(Workers::Line& line, const std::string& client)
 {
-    const auto mine = m_clients.find(client);
-    const std::size_t held = mine == m_clients.end() ? 0 : mine->second.places();
-    auto busiest = m_clients.end();
-    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+    const auto& clients = line.clients();
+    const auto mine = clients.find(client);
+    const std::size_t held = mine == clients.end() ? 0 : mine->second.places();
+    auto busiest = clients.end();
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
         if (!it->second.waiting.empty()
-            && (busiest == m_clients.end() || it->second.places() > busiest->second.places()))
+            && (busiest == clients.end() || it->second.places() > busiest->second.places()))
             busiest = it;
     }
     // Taking a place from a client that would then hold no fewer than this one gains nothing.
-    if (busiest == m_clients.end() || busiest->second.places() <= held + 1)
+    if (busiest == clients.end() || busiest->second.places() <= held + 1)
         return false;
-    auto refused = std::move(busiest->second.waiting.back());
-    busiest->second.waiting.pop_back();
-    --m_taken;
-    refused->outcome.set_value(false);
-    forgetIfIdle(busiest);
+    line.refuseLatest(busiest->first)->outcome.set_value(false);
     return true;
-}
-
-HashPool::Clients::iterator HashPool::next()
-{
-    return nextInTurn(m_clients, [](const Client& client) { return !client.waiting.empty(); });
-}
-
-void HashPool::forgetIfIdle(Clients::iterator client)
-{
-    if (client->second.places() == 0)
-        m_clients.erase(client);
-}
-
-void HashPool::work()
-{
-    // A hash is tens of milliseconds of one core; the requests that need none should not
-    // queue behind it for the processor. Below the other threads, it still runs whenever they
-    // leave room.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), hashNiceness);
-    for (;;) {
-        std::shared_ptr<Task> task;
-        std::string client;
-        {
-            std::unique_lock lock(m_mutex);
-            // Callers wait for their jobs, so the line is run to its end before leaving.
-            Clients::iterator found;
-            m_jobReady.wait(lock, [&] {
-                found = next();
-                return m_stopping || found != m_clients.end();
-            });
-            if (found == m_clients.end())
-                return;
-            client = found->first;
-            task = std::move(found->second.waiting.front());
-            found->second.waiting.pop_front();
-            ++found->second.running;
-            found->second.lastStarted = ++m_starts;
-        }
-        std::exception_ptr error;
-        try {
-            task->job();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // The place is given back before the caller wakes, so a client that waits for each
-        // answer is never refused.
-        {
-            const std::lock_guard lock(m_mutex);
-            --m_taken;
-            const auto mine = m_clients.find(client);
-            --mine->second.running;
-            forgetIfIdle(mine);
-        }
-        if (error)
-            task->outcome.set_exception(error);
-        else
-            task->outcome.set_value(true);
-    }
 }
 
 } // namespace pelumo

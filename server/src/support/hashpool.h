@@ -1,16 +1,11 @@
 #pragma once
 
-#include <condition_variable>
+#include "support/fairworkers.h"
+
 #include <cstddef>
-#include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <unordered_map>
-#include <vector>
 
 namespace pelumo {
 
@@ -29,9 +24,6 @@ class HashPool
 {
 public:
     HashPool(std::size_t threads, std::size_t waiting);
-    ~HashPool();
-    HashPool(const HashPool&) = delete;
-    HashPool& operator=(const HashPool&) = delete;
 
     // Runs job on a pool thread for `client` and returns once it has run, rethrowing what it
     // threw; false, without running it, when the client's place went to another or none is
@@ -40,31 +32,14 @@ public:
 
 private:
     struct Task;
-    struct Client
-    {
-        std::deque<std::shared_ptr<Task>> waiting;
-        std::size_t running = 0;
-        std::uint64_t lastStarted = 0;
-        [[nodiscard]] std::size_t places() const { return waiting.size() + running; }
-    };
-    using Clients = std::unordered_map<std::string, Client>;
+    using Workers = FairWorkers<std::shared_ptr<Task>>;
 
-    void work();
     // Makes room for `client` by refusing the busiest client's latest waiting job; false when
     // no client holds more places than it would.
-    bool takePlaceFromBusiest(const std::string& client);
-    // The client whose job starts next, or end() when none waits.
-    Clients::iterator next();
-    void forgetIfIdle(Clients::iterator client);
+    static bool takePlaceFromBusiest(Workers::Line& line, const std::string& client);
 
-    std::size_t m_capacity;
-    std::mutex m_mutex;
-    std::condition_variable m_jobReady;
-    Clients m_clients;
-    std::size_t m_taken = 0; // jobs waiting or running
-    std::uint64_t m_starts = 0;
-    bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+    const std::size_t m_capacity;
+    Workers m_workers;
 };
 
 } // namespace pelumo

@@ -1,9 +1,11 @@
 #include "support/log.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -107,34 +109,18 @@ LogWriter& writer()
 
 std::atomic<LogLevel> leastLevel = LogLevel::Info;
 
-const char* nameOf(LogLevel level)
-{
-    switch (level) {
-    case LogLevel::Info:
-        return "info";
-    case LogLevel::Warning:
-        return "warning";
-    case LogLevel::Error:
-        return "error";
-    }
-    return "";
-}
+// Each enum's names in the order of its values, so a value indexes its own name.
+constexpr std::array<const char*, 3> levelNames { "info", "warning", "error" };
+static_assert(levelNames.size() == static_cast<std::size_t>(LogLevel::Error) + 1);
+constexpr std::array<const char*, 5> categoryNames { "front", "api", "store", "media", "service" };
+static_assert(categoryNames.size() == static_cast<std::size_t>(LogCategory::Service) + 1);
 
-const char* nameOf(LogCategory category)
+// A value past its table (only a cast makes one) has no name.
+template <typename Enum, std::size_t N>
+const char* nameIn(const std::array<const char*, N>& names, Enum value)
 {
-    switch (category) {
-    case LogCategory::Front:
-        return "front";
-    case LogCategory::Api:
-        return "api";
-    case LogCategory::Store:
-        return "store";
-    case LogCategory::Media:
-        return "media";
-    case LogCategory::Service:
-        return "service";
-    }
-    return "";
+    const auto index = static_cast<std::size_t>(value);
+    return index < N ? names[index] : "";
 }
 
 } // namespace
@@ -146,9 +132,9 @@ void setLogLevel(LogLevel least)
 
 std::optional<LogLevel> parseLogLevel(std::string_view name)
 {
-    for (const LogLevel level : { LogLevel::Info, LogLevel::Warning, LogLevel::Error }) {
-        if (name == nameOf(level))
-            return level;
+    for (std::size_t i = 0; i < levelNames.size(); ++i) {
+        if (name == levelNames[i])
+            return static_cast<LogLevel>(i);
     }
     return std::nullopt;
 }
@@ -167,7 +153,8 @@ void logLine(LogLevel level, LogCategory category, std::string_view text)
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
     writer().add(std::string(stamp) + "." + std::to_string(1000 + millis).substr(1) + "Z "
-        + nameOf(level) + " " + nameOf(category) + ": " + std::string(text) + "\n");
+        + nameIn(levelNames, level) + " " + nameIn(categoryNames, category) + ": "
+        + std::string(text) + "\n");
 }
 
 } // namespace pelumo
