@@ -114,7 +114,7 @@ void MainScreen::enter()
 void MainScreen::initButton()
 {
     showWired(m_c.btnMainRecord2, QStringLiteral("onBtnClickRec2"));
-    m_c.wireMenu();
+    wireMenu(m_c);
     showPageIndicator(m_c, Page::Record);
     clearBusy(m_c);
     m_c.videoCamera->show();

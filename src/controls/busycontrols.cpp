@@ -1,20 +1,6 @@
 #include "controls/busycontrols.h"
 
-#include "controls/controlfactory.h"
-
-BusyControls::BusyControls(const ControlFactory& make)
-{
-    make.makeControls(*this);
-    setLooks({
-        { uploadProgressBack, BusyPanelX, BusyPanelY },
-        { preloader3, 200, 180 },
-        { txt_mc3, 200, 180 },
-        { statusmsg_connectingtocloud, 40, 400, QStringLiteral("Connecting to cloud...") },
-        { statusmsg_savingtocloud, 40, 400, QStringLiteral("Saving to cloud...") },
-        { statusBg_main, 0, 0 },
-    });
-}
-
+// As the screen opens: cleared, the panel off screen until it is first shown.
 void BusyControls::onEntry()
 {
     clearBusy(*this);
@@ -23,7 +9,7 @@ void BusyControls::onEntry()
 
 void showBusy(BusyControls& c)
 {
-    c.uploadProgressBack->moveTo(BusyControls::BusyPanelX, BusyControls::BusyPanelY);
+    c.uploadProgressBack->moveTo(busyPanelX, busyPanelY);
     c.uploadProgressBack->show();
     c.preloader3->show();
 }

@@ -4,13 +4,11 @@
 
 #include <initializer_list>
 
-// Declares one control of a group gadget: the property the view reads it by and the
-// member the features use, under the one name the control also takes as its object name.
-// The property is writable only so that ControlFactory::makeControls can fill it from
-// the gadget's meta-object; the view never writes it.
-#define PELUMO_CONTROL(Type, name)                                                                 \
-    Q_PROPERTY(Type* name MEMBER name)                                                             \
-    Type* name = nullptr
+// A group of the MainScreen's controls is one data file, <group>controls.json here: a line
+// per control with its name (the member, the property the view reads and the object name),
+// its class and its look. The build writes the group's gadget from it (groupgadget.cmake),
+// so a new control is one line there; what the group does as the screen opens and the
+// functions beside it stay hand-written in <group>controls.cpp.
 
 // How a control stands as its screen is made: its place and its text (none when empty).
 struct ControlLook

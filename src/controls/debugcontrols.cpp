@@ -1,20 +1,6 @@
 #include "controls/debugcontrols.h"
 
-#include "controls/controlfactory.h"
-
-DebugControls::DebugControls(const ControlFactory& make)
-{
-    make.makeControls(*this);
-    setLooks({
-        { debugField1, 8, 764 },
-        { debugBox1, 164, 764 },
-        { debugBox2, 320, 764 },
-        { debugBox3, 8, 780 },
-        { debugBox4, 164, 780 },
-        { debugBox5, 320, 780 },
-    });
-}
-
+// As the screen opens: shown, the last two naming themselves.
 void DebugControls::onEntry()
 {
     showAll({ debugField1, debugBox1, debugBox2, debugBox3, debugBox4, debugBox5 });

@@ -1,22 +1,6 @@
 #include "controls/menucontrols.h"
 
-#include "controls/controlfactory.h"
-
-MenuControls::MenuControls(const ControlFactory& make)
-{
-    make.makeControls(*this);
-    setLooks({
-        { topmenuRecord, 0, 0, QStringLiteral("Record") },
-        { topmenuView, 160, 0, QStringLiteral("Videos") },
-        { topmenuSettings, 320, 0, QStringLiteral("Prefs") },
-        { initRecordSwitch00, 0, 0, QStringLiteral("Record") },
-        { initPickerSwitch00, 160, 0, QStringLiteral("Videos") },
-        { initSettingsSwitch00, 320, 0, QStringLiteral("Prefs") },
-        { topBlackBarPrefs, 0, 70 },
-        { topBlackBarPrefs2, 0, 76 },
-    });
-}
-
+// As the screen opens: only the record indicator shows.
 void MenuControls::onEntry()
 {
     hideAll({ initPickerSwitch00, initSettingsSwitch00, topBlackBarPrefs, topBlackBarPrefs2,
@@ -24,14 +8,14 @@ void MenuControls::onEntry()
     initRecordSwitch00->show();
 }
 
-void MenuControls::wireMenu()
+void wireMenu(MenuControls& c)
 {
-    showWired(topmenuRecord, QStringLiteral("onTopRecordButton"));
-    showWired(topmenuView, QStringLiteral("onTopViewButton"));
-    showWired(topmenuSettings, QStringLiteral("onBtnClickPrefs2"));
-    initRecordSwitch00->wire(QStringLiteral("onTopRecordButton"));
-    initPickerSwitch00->wire(QStringLiteral("onTopViewButton"));
-    initSettingsSwitch00->wire(QStringLiteral("onBtnClickPrefs2"));
+    showWired(c.topmenuRecord, QStringLiteral("onTopRecordButton"));
+    showWired(c.topmenuView, QStringLiteral("onTopViewButton"));
+    showWired(c.topmenuSettings, QStringLiteral("onBtnClickPrefs2"));
+    c.initRecordSwitch00->wire(QStringLiteral("onTopRecordButton"));
+    c.initPickerSwitch00->wire(QStringLiteral("onTopViewButton"));
+    c.initSettingsSwitch00->wire(QStringLiteral("onBtnClickPrefs2"));
 }
 
 void showPageIndicator(MenuControls& c, Page page)

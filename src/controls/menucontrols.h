@@ -1,32 +1,12 @@
 #pragma once
 
-#include "controls/controlgroup.h"
+#include "controls/menucontrolsgadget.h"
 
-struct ControlFactory;
+// The gadget MenuControls, its controls and their looks, comes from menucontrols.json
+// (the build writes it); what the group does is declared here.
 
-// The top menu, the indicator of the page on show over it and the bars under it.
-struct MenuControls
-{
-    Q_GADGET
-
-public:
-    PELUMO_CONTROL(Control, topmenuRecord);
-    PELUMO_CONTROL(Control, topmenuView);
-    PELUMO_CONTROL(Control, topmenuSettings);
-    PELUMO_CONTROL(Control, initRecordSwitch00);
-    PELUMO_CONTROL(Control, initPickerSwitch00);
-    PELUMO_CONTROL(Control, initSettingsSwitch00);
-    PELUMO_CONTROL(Control, topBlackBarPrefs);
-    PELUMO_CONTROL(Control, topBlackBarPrefs2);
-
-    MenuControls() = default;
-    explicit MenuControls(const ControlFactory& make);
-
-    // As the screen opens: only the record indicator shows.
-    void onEntry();
-    // The menu and the indicators open the three pages for the life of the screen.
-    void wireMenu();
-};
+// The menu and the indicators open the three pages for the life of the screen.
+void wireMenu(MenuControls& c);
 
 // Shows the indicator of one page and hides the other two.
 enum class Page { Record, Picker, Prefs };

@@ -1,21 +1,6 @@
 #include "controls/prefscontrols.h"
 
-#include "controls/controlfactory.h"
-
-PrefsControls::PrefsControls(const ControlFactory& make)
-{
-    make.makeControls(*this);
-    setLooks({
-        { splashBg3, 0, 70 },
-        { usernameHolder, 40, 160 },
-        { versionHolder, 40, 200 },
-        { msg_logoutFailed, 40, 250,
-            QStringLiteral(
-                "The account could not be removed from this device. Please try again.") },
-        { btn_mainLogout, 90, 340, QStringLiteral("Log out") },
-    });
-}
-
+// As the screen opens: hidden, the log-out unwired.
 void PrefsControls::onEntry()
 {
     hideAll({ splashBg3, usernameHolder, versionHolder, msg_logoutFailed });

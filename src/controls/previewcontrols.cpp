@@ -1,31 +1,9 @@
 #include "controls/previewcontrols.h"
 
-#include "controls/controlfactory.h"
-
 #include <QImage>
 
-PreviewControls::PreviewControls(const ControlFactory& make)
-{
-    make.makeControls(*this);
-    setLooks({
-        { videoPreview, 60, 120 },
-        { videoPreview2, 60, 120 },
-        { previewBack, 60, 120 },
-        { previewBack2, 40, 104 },
-        { btnSharephone, 60, 470, QStringLiteral("Phone") },
-        { btnSharecloud, 250, 470, QStringLiteral("Cloud") },
-        { btnPreview, 50, 560, QStringLiteral("Play") },
-        { btnSendTo999, 180, 560, QStringLiteral("Send") },
-        { btnDelete, 310, 560, QStringLiteral("Delete") },
-        { btnStop, 180, 640, QStringLiteral("Stop") },
-        { buttonPrev, 4, 200, QStringLiteral("Previous") },
-        { buttonNext, 428, 200, QStringLiteral("Next") },
-        { novideosaved2, 40, 220, QStringLiteral("No videos saved in the cloud yet.") },
-        { msg_savedtocloud2, 40, 380, QStringLiteral("Your video is saved in the cloud.") },
-        { msg_nothumbnail, 40, 380, QStringLiteral("This video has no thumbnail.") },
-    });
-}
-
+// As the screen opens: all hidden and the clip buttons unwired; the source buttons stay
+// wired for the life of the screen.
 void PreviewControls::onEntry()
 {
     hideUnwired({ btnPreview, btnSendTo999, btnDelete, btnStop });

@@ -1,21 +1,8 @@
 #include "controls/recordcontrols.h"
 
-#include "controls/controlfactory.h"
 #include "controls/mainstate.h"
 
-RecordControls::RecordControls(const ControlFactory& make)
-{
-    make.makeControls(*this);
-    setLooks({
-        { btnMainRecord2, 190, 560, QStringLiteral("Record") },
-        { revcam_2front, 360, 578, QStringLiteral("Front camera") },
-        { revcam_2rear, 360, 578, QStringLiteral("Rear camera") },
-        { videoCamera, 60, 120 },
-        { videoCamera2, 60, 120 },
-        { msg_noCamera, 60, 220, QStringLiteral("No camera on this device") },
-    });
-}
-
+// As the screen opens: the buttons hidden and unwired, the no-camera notice hidden.
 void RecordControls::onEntry()
 {
     msg_noCamera->hide();

@@ -1,21 +1,8 @@
 #include "controls/switchcontrols.h"
 
-#include "controls/controlfactory.h"
 #include "controls/mainstate.h"
 
-SwitchControls::SwitchControls(const ControlFactory& make)
-{
-    make.makeControls(*this);
-    setLooks({
-        { checkboxNotify0, 50, 418, QStringLiteral("Delivery notice off") },
-        { checkboxNotify1, 50, 418, QStringLiteral("Delivery notice on") },
-        { notifyMe0, 108, 420, QStringLiteral("Notify me") },
-        { checkboxPublic0, 270, 418, QStringLiteral("Public off") },
-        { checkboxPublic1, 270, 418, QStringLiteral("Public on") },
-        { makePublic0, 328, 420, QStringLiteral("Public") },
-    });
-}
-
+// As the screen opens: hidden, no clip on show.
 void SwitchControls::onEntry()
 {
     hideVideoSwitches(*this);
