@@ -14,9 +14,6 @@ namespace {
 // (stopped, it shows no picture). Longer, and the teardown would meet the next stream's
 // start more often.
 constexpr int SettleMs = 300;
-
-// Streams opening, playing or paused in any engine of the process.
-std::atomic<int> openStreams = 0;
 } // namespace
 
 // The timer is a child, so that it moves to the engine's thread with the engine.
@@ -37,12 +34,8 @@ PlayerEngine::~PlayerEngine()
     m_player.reset();
     m_sink.reset();
     m_audio.reset();
-    setOpen(false);
-    // A stream's buffers and decoder pictures have just gone, on this thread. Not while
-    // another stream is open: the give-back holds the one heap every thread shares while it
-    // walks it, and a stream starting meanwhile waited some tens of ms for its first picture.
-    if (openStreams == 0)
-        giveBackFreeHeap();
+    // A stream's buffers and decoder pictures have just gone, on this thread.
+    giveBackFreeHeap();
 }
 
 void PlayerEngine::ensurePlayer(bool withSound)
@@ -68,12 +61,6 @@ void PlayerEngine::ensurePlayer(bool withSound)
         m_player.get(), &QMediaPlayer::mediaStatusChanged, this, &PlayerEngine::mediaStatusChanged);
     connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
         &PlayerEngine::playbackStateChanged);
-    // A stream played to its end, or failed, asks nothing more of the heap.
-    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
-        [this](QMediaPlayer::PlaybackState state) {
-            if (state == QMediaPlayer::StoppedState)
-                setOpen(false);
-        });
     connect(m_player.get(), &QMediaPlayer::errorOccurred, this, &PlayerEngine::errorOccurred);
 }
 
@@ -87,7 +74,6 @@ void PlayerEngine::play(const QUrl& source, bool withPicture, bool withSound)
     dropFrame();
     m_player->setVideoSink(withPicture ? m_sink.get() : nullptr);
     m_player->setSource(source);
-    setOpen(true);
     m_player->play();
 }
 
@@ -106,7 +92,6 @@ void PlayerEngine::close()
     // A stream at its end or never started is stopped already: nothing seeks it.
     if (m_player->playbackState() == QMediaPlayer::StoppedState) {
         m_player->setSource(QUrl());
-        setOpen(false);
         return;
     }
     // The surface stays linked: relinking it re-plays and seeks the stream. Pictures that
@@ -129,7 +114,6 @@ void PlayerEngine::finishClose()
     m_closing = false;
     // Stopped already, so this only tears the stream down.
     m_player->setSource(QUrl());
-    setOpen(false);
     dropFrame();
     if (m_deleteWhenClosed) {
         deleteLater();
@@ -159,12 +143,6 @@ void PlayerEngine::onVideoFrame(const QVideoFrame& frame)
     // Queued to the Player: a picture that comes while the last is still unseen replaces it.
     if (tell)
         emit frameReady();
-}
-
-void PlayerEngine::setOpen(bool open)
-{
-    if (std::exchange(m_open, open) != open)
-        openStreams += open ? 1 : -1;
 }
 
 void PlayerEngine::dropFrame()

@@ -54,8 +54,6 @@ private:
     // On the backend's streaming thread.
     void onVideoFrame(const QVideoFrame& frame);
     void dropFrame();
-    // Counts the stream in or out of those open in the process.
-    void setOpen(bool open);
     // The second step of closing: the stream is torn down, and what waited for it runs.
     void finishClose();
 
@@ -78,5 +76,4 @@ private:
     // A stream asked for while the last one closes.
     std::optional<Opening> m_next;
     bool m_deleteWhenClosed = false;
-    bool m_open = false;
 };
