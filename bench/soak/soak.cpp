@@ -26,6 +26,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <memory>
 #include <vector>
@@ -101,20 +103,24 @@ void printResidentBreakdown()
     std::vector<double> kib(groups.size() + 2, 0);
     const std::size_t anonymous = groups.size(), otherFiles = anonymous + 1;
     std::size_t current = anonymous;
-    for (const auto& line : smaps.readAll().split('\n')) {
-        if (line.startsWith("Rss:")) {
-            kib[current] += line.simplified().split(' ').value(1).toDouble();
+    // Line by line into one buffer: the file runs to megabytes, and what this reads must not
+    // move the heap it measures.
+    char line[4096];
+    while (smaps.readLine(line, sizeof line) > 0) {
+        if (std::strncmp(line, "Rss:", 4) == 0) {
+            kib[current] += std::strtod(line + 4, nullptr);
             continue;
         }
-        const auto fields = line.simplified().split(' ');
-        // A mapping's first line: its address range, permissions, offset, device, inode, path.
-        if (fields.size() < 5 || !fields[0].contains('-') || fields[0].endsWith(':'))
+        // A mapping's first line: its address range, permissions, offset, device, inode and
+        // path, which alone of these holds a slash.
+        unsigned long long from = 0, to = 0;
+        if (std::sscanf(line, "%llx-%llx ", &from, &to) != 2)
             continue;
-        const QByteArray path = fields.value(5);
-        current = path.startsWith('/') ? otherFiles : anonymous;
-        for (std::size_t g = 0; g < groups.size(); ++g)
+        const char* path = std::strchr(line, '/');
+        current = path ? otherFiles : anonymous;
+        for (std::size_t g = 0; g < groups.size() && path; ++g)
             for (const char* part : groups[g].second)
-                if (path.startsWith('/') && path.contains(part))
+                if (std::strstr(path, part))
                     current = g;
     }
     const auto heaps = mallinfo2();
